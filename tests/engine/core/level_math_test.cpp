@@ -1,0 +1,46 @@
+#include "engine/core/base/level_math.h"
+
+#include <gtest/gtest.h>
+
+namespace mivo {
+namespace {
+
+TEST(LevelMath, ApproximationsStayWithinTheirBounds) {
+  for (int step = -2000; step <= 2000; ++step) {
+    const float x = static_cast<float>(step) * 0.0107f;
+    const double power = std::exp2(double{x});
+    EXPECT_NEAR(exp2_approx(x) / power, 1, 7e-4);
+    EXPECT_NEAR(exp2_scaled_precise(x / 2, 2) / power, 1, 9e-5);
+
+    const float in[5] = {x, x, x, x, x};
+    float out[5];
+    exp2_scaled_vector(out, in, 5, 1);
+    for (float value : out) EXPECT_NEAR(value / power, 1, 7e-4);
+
+    EXPECT_NEAR(log2_approx(static_cast<float>(power)), x, 0.01);
+    EXPECT_NEAR(log2_cubic(static_cast<float>(power)), x, 0.0009);
+    EXPECT_NEAR(log2_table(static_cast<float>(power)), x, 7e-6);
+  }
+  EXPECT_EQ(gain_from_level(0), 1);
+  EXPECT_EQ(level_from_power(0), level_from_db(-180));
+}
+
+TEST(LevelMath, SoftMaxAddsPowers) {
+  for (double below = 0; below < 30; below += 0.5) {
+    const double sum_db = 10 * std::log10(1 + std::pow(10, -below / 10));
+    EXPECT_NEAR(130 * level_soft_max(level_from_db(-20 - below), level_from_db(-20)), sum_db - 20, 0.05);
+  }
+  EXPECT_EQ(level_soft_max(0.99f, 0.99f), 1);
+}
+
+TEST(LevelMath, SmootherBoundsItsLagAndItsFall) {
+  constexpr level_smoother_s kSmoother = {
+      .rise_lag = -0.1f, .fall_step = -0.01f, .attack = 0.5f, .release = 0.25f};
+  EXPECT_FLOAT_EQ(level_smoother(kSmoother, 0, 0.1f), 0.05f);
+  EXPECT_FLOAT_EQ(level_smoother(kSmoother, 0, 0.8f), 0.7f);
+  EXPECT_FLOAT_EQ(level_smoother(kSmoother, 0, -0.02f), -0.005f);
+  EXPECT_FLOAT_EQ(level_smoother(kSmoother, 0, -0.8f), -0.01f);
+}
+
+}  // namespace
+}  // namespace mivo
