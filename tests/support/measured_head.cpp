@@ -1,0 +1,46 @@
+#include "tests/support/measured_head.h"
+
+#include <array>
+#include <fstream>
+#include <stdexcept>
+
+namespace test {
+namespace {
+
+constexpr int kStepDegrees = 5;
+constexpr size_t kTaps = 256;
+constexpr float kUnity = 8192;
+
+// The file holds the left ear alone, as little-endian words: the head is symmetric.
+Signal left_ear_response(int azimuth) {
+  std::array<int16_t, kTaps> words;
+  std::ifstream file(source_path("tests/support/measured_head.pcm"), std::ios::binary);
+  file.seekg((azimuth % 360 + 360) % 360 / kStepDegrees * static_cast<std::streamoff>(sizeof words));
+  file.read(reinterpret_cast<char*>(words.data()), sizeof words);
+  if (!file || azimuth % kStepDegrees != 0) throw std::runtime_error("no measurement for this azimuth");
+  Signal response;
+  for (int16_t word : words) response.push_back(word / kUnity);
+  return response;
+}
+
+void add_convolved(Signal& sum, Samples signal, const Signal& response) {
+  for (size_t tap = 0; tap < response.size(); ++tap) {
+    for (size_t frame = tap; frame < sum.size(); ++frame) sum[frame] += response[tap] * signal[frame - tap];
+  }
+}
+
+}  // namespace
+
+Audio head_response(int azimuth) { return {left_ear_response(azimuth), left_ear_response(-azimuth)}; }
+
+Audio at_ears(Samples left, Samples right, int azimuth) {
+  const Audio response = head_response(azimuth);
+  Audio ears(2, Signal(left.size()));
+  for (size_t ear = 0; ear < 2; ++ear) {
+    add_convolved(ears[ear], left, response[ear]);
+    add_convolved(ears[ear], right, response[1 - ear]);
+  }
+  return ears;
+}
+
+}  // namespace test
