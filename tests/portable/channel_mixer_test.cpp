@@ -1,4 +1,4 @@
-#include "apo/channel_mixer.h"
+#include "apo/portable/channel_mixer.h"
 
 #include <gtest/gtest.h>
 

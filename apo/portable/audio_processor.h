@@ -1,0 +1,17 @@
+// What the bypass crossfader needs to know of a library wrapper.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/realtime.h"
+
+class IAudioProcessor {
+ public:
+  // Uses the first connection of each side, and sets the output's frame count and flags. May overwrite the
+  // samples of a silent input.
+  virtual void Process(uint32_t inputCount, APO_CONNECTION_PROPERTY** inputs, uint32_t outputCount,
+                       APO_CONNECTION_PROPERTY** outputs, const float* gains) = 0;
+
+ protected:
+  ~IAudioProcessor() = default;
+};

@@ -1,0 +1,93 @@
+// Switches inaudibly between a processor's output (wet) and the unprocessed input (dry).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "apo/portable/audio_processor.h"
+
+enum class BypassFaderState : uint32_t {
+  kStart = 0,
+  kPriming = 1,  // dry, while the processor's pipeline fills with current audio
+  kFadingIn = 2,
+  kProcessing = 3,
+  kPreparingBypass = 4,  // wet, while the dry ring fills with current audio
+  kFadingOut = 5,
+  kBypassed = 6,  // dry; the processor rests
+  // Without a crossfade, the way leads through silence.
+  kWetFadingOut = 7,
+  kWetFadingIn = 8,
+  kSilence = 9,
+  kDryFadingOut = 10,
+  kDryFadingIn = 11,
+};
+
+// Holds its delay line of 1.2 MB, so it does not belong on a stack.
+class BypassFader {
+ public:
+  struct Config {
+    IAudioProcessor* processor = nullptr;
+    uint32_t delayFrames = 0;  // the processor's delay, which the dry signal is given too
+    bool crossfade = true;     // false: fade out to silence and in again, with an undelayed dry signal
+    uint32_t fadeFrames = 0;
+    uint32_t inputChannels = 2;
+    uint32_t outputChannels = 2;
+    bool applyGains = true;  // lets the callers' gains scale the dry signal
+  };
+
+  // At every lock. False if the delay does not fit the delay line. The state and the target carry over.
+  bool Initialize(const Config& config);
+  // At every unlock.
+  void Reset();
+  bool ClearDelayLine();
+
+  // Any thread; counts from the next chunk on.
+  void SetTarget(bool bypass) { m_targetBypass = bypass; }
+
+  // The real-time thread. The buffers must not overlap. `gainsDb`: null, or one per input channel.
+  void Process(uint32_t inputCount, APO_CONNECTION_PROPERTY** inputs, uint32_t outputCount,
+               APO_CONNECTION_PROPERTY** outputs, const float* gainsDb);
+  // Mixes the input to the output's channels, without delay. `gains` are linear.
+  void PassThrough(float* output, const float* input, uint32_t frames, const float* gains) const;
+
+  BypassFaderState State() const { return m_state; }
+
+ private:
+  static constexpr uint32_t kDelayLineSamples = 307'200;
+
+  // At most one fade length of a call.
+  struct Chunk {
+    APO_CONNECTION_PROPERTY input;
+    APO_CONNECTION_PROPERTY output;
+    const float* gainsDb;
+    const float* dryGains;  // the same, linear
+  };
+  enum class Fade { kIn, kOut };
+
+  void RunProcessor(Chunk& chunk) const;
+  void MixDry(float* output, const Chunk& chunk, uint32_t firstFrame, uint32_t frames) const;
+
+  void Step(Chunk& chunk);
+  void FollowTarget(bool bypass);
+  void StartFade(BypassFaderState fade);
+  void ReverseFade(BypassFaderState fade);
+  void OutputDelayedDry(const Chunk& chunk);
+  bool CrossfadeDelayed(const Chunk& chunk, Fade wet);
+  uint32_t FramesBeforeWrap(const Chunk& chunk, uint32_t firstFrame) const;
+  void FeedRing(const Chunk& chunk, uint32_t firstFrame, uint32_t frames);
+
+  void StepWithoutCrossfade(Chunk& chunk);
+  void FollowTargetWithoutCrossfade(bool bypass);
+  void HoldSilence(Chunk& chunk, bool bypass);
+  void ApplyFadeCurve(const Chunk& chunk, Fade fade, BypassFaderState next);
+
+  Config m_config;
+  BypassFaderState m_state = BypassFaderState::kStart;
+  std::atomic<bool> m_targetBypass = false;
+  uint32_t m_primingFrames = 0;
+  uint32_t m_preparingFrames = 0;
+  uint32_t m_fadeProgress = 0;  // frames into the present fade or silence
+  uint32_t m_ringPosition = 0;
+  float* m_ring = nullptr;  // the delay line, while locked: the dry signal in the output's channels
+  float m_delayLine[kDelayLineSamples] = {};
+};

@@ -1,0 +1,168 @@
+#include "apo/wrappers/lib_wrapper_base.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr size_t kPoolAlignment = 4;
+constexpr uint32_t kFadeBlocks = 4;
+
+}  // namespace
+
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetLatencyFrames() const { return m_latencyFrames; }
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetBlockFrames() const { return m_blockFrames; }
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetFadeFrames() const { return kFadeBlocks * GetBlockFrames(); }
+VELMAR_RT_CODE bool LibWrapperBase::SupportsCrossfade() const { return true; }
+VELMAR_RT_CODE bool LibWrapperBase::SupportsFade() const { return true; }
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetMaxOutputDelayFrames() const { return 0; }
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetOutputDelayFrames() const { return 0; }
+
+VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** inputs, uint32_t,
+                                            APO_CONNECTION_PROPERTY** outputs, const float*) {
+  const APO_CONNECTION_PROPERTY& input = *inputs[0];
+  APO_CONNECTION_PROPERTY& output = *outputs[0];
+  const uint32_t frames = input.u32ValidFrameCount;
+  output.u32ValidFrameCount = frames;
+  output.u32BufferFlags = input.u32BufferFlags;
+  if (!m_apoInfo || frames == 0) return;
+
+  if (input.u32BufferFlags == BUFFER_VALID) {
+    m_silentFrames = 0;
+    ProcessAudio(SamplesOf(output), SamplesOf(input), frames);
+  } else if (input.u32BufferFlags == BUFFER_SILENT) {
+    // Zeros are processed after the tail too, so that the engine's state keeps up with time.
+    if (input.pBuffer) std::fill_n(SamplesOf(input), size_t{frames} * m_apoInfo->input_channels, 0.0f);
+    ProcessAudio(SamplesOf(output), SamplesOf(input), frames);
+    if (m_silentFrames < GetLatencyFrames() + GetBlockFrames()) {
+      output.u32BufferFlags = BUFFER_VALID;
+      m_silentFrames += frames;
+    }
+  }
+}
+
+VELMAR_RT_CODE void LibWrapperBase::ProcessAudio(float* output, float* input, uint32_t frames) {
+  if (!m_inBuffer || !m_outBuffer || !output || !input) return;
+  const uint32_t inputChannels = m_apoInfo->input_channels;
+  const uint32_t outputChannels = m_apoInfo->output_channels;
+
+  while (frames > 0) {
+    if (m_fillFrames >= GetBlockFrames()) {
+      ProcessAudioBlock(m_outBuffer, m_inBuffer);
+      m_fillFrames = 0;
+    }
+    if (m_fillFrames == 0) FollowOutputDelay();
+
+    const uint32_t piece = std::min(frames, GetBlockFrames() - m_fillFrames);
+    std::copy_n(input, piece * inputChannels, m_inBuffer + m_fillFrames * inputChannels);
+    CopyThroughDelayLine(output, m_outBuffer + m_fillFrames * outputChannels, piece);
+    m_fillFrames += piece;
+    input += piece * inputChannels;
+    output += piece * outputChannels;
+    frames -= piece;
+  }
+}
+
+// Other threads change the wanted delay; the ring takes it over between two blocks.
+VELMAR_RT_CODE void LibWrapperBase::FollowOutputDelay() {
+  const uint32_t wanted = m_delayBuffer ? GetOutputDelayFrames() : 0;
+  if (wanted == m_delayFrames) return;
+  m_delayFrames = wanted;
+  m_delayPosition = 0;
+  m_delayFilled = false;
+}
+
+// Until the ring has gone round once it holds audio of long ago, so silence is given.
+VELMAR_RT_CODE void LibWrapperBase::CopyThroughDelayLine(float* output, const float* input, uint32_t frames) {
+  const uint32_t channels = m_apoInfo->output_channels;
+  if (m_delayFrames == 0) {
+    std::copy_n(input, frames * channels, output);
+    return;
+  }
+  while (frames > 0) {
+    const uint32_t piece = std::min(frames, m_delayFrames - m_delayPosition);
+    const uint32_t samples = piece * channels;
+    float* ring = m_delayBuffer + m_delayPosition * channels;
+    output = m_delayFilled ? std::copy_n(ring, samples, output) : std::fill_n(output, samples, 0.0f);
+    std::copy_n(input, samples, ring);
+    input += samples;
+    frames -= piece;
+    m_delayPosition = (m_delayPosition + piece) % m_delayFrames;
+    m_delayFilled |= m_delayPosition == 0;
+  }
+}
+
+bool LibWrapperBase::ValidateApoInfo() {
+  const SampleRateTable& rates = GetSampleRateTable();
+  const auto found = rates.find(m_apoInfo->sample_rate);
+  if (found == rates.end()) {
+    Log(m_logger, LogLevel::kError, L"Unsupported sample rate: [%d]", m_apoInfo->sample_rate);
+    return false;
+  }
+  m_blockFrames = found->second.blockFrames;
+  m_latencyFrames = found->second.latencyFrames;
+  return true;
+}
+
+void* LibWrapperBase::AllocFromPool(size_t bytes, const LogFormat& failure) {
+  void* block = m_apoInfo->arena.Allocate(kPoolAlignment, bytes);
+  if (!block) Log(m_logger, LogLevel::kError, failure, bytes);
+  return block;
+}
+
+float* LibWrapperBase::AllocSilence(size_t samples, const LogFormat& failure) {
+  auto* buffer = static_cast<float*>(AllocFromPool(samples * sizeof(float), failure));
+  if (buffer) std::fill_n(buffer, samples, 0.0f);
+  return buffer;
+}
+
+bool LibWrapperBase::AllocBuffer() {
+  if (!m_apoInfo) return false;
+  // The last stream may have had longer blocks.
+  m_fillFrames = m_silentFrames = m_delayFrames = m_delayPosition = 0;
+
+  const size_t frames = GetBlockFrames();
+  m_inBuffer =
+      AllocSilence(frames * m_apoInfo->input_channels, L"Allocate memory (%d byte) for m_inBuffer failed.");
+  if (!m_inBuffer) return false;
+  m_outBuffer =
+      AllocSilence(frames * m_apoInfo->output_channels, L"Allocate memory (%d byte) for m_outBuffer failed.");
+  return m_outBuffer && AllocDelayBuffer();
+}
+
+// At high rates with many channels the ring alone is larger than the pool.
+bool LibWrapperBase::AllocDelayBuffer() {
+  const size_t samples = size_t{GetMaxOutputDelayFrames()} * m_apoInfo->output_channels;
+  if (samples == 0) return true;
+  m_delayBuffer = static_cast<float*>(m_apoInfo->arena.Allocate(kPoolAlignment, samples * sizeof(float)));
+  if (!m_delayBuffer) {
+    m_delayBufferOnHeap.reset(new (std::nothrow) float[samples]);
+    m_delayBuffer = m_delayBufferOnHeap.get();
+  }
+  if (!m_delayBuffer) {
+    Log(m_logger, LogLevel::kError, L"Allocate memory (%d byte) for m_delayBuffer failed.",
+        samples * sizeof(float));
+    return false;
+  }
+  // Touches every page now, not on the real-time thread.
+  std::fill_n(m_delayBuffer, samples, 0.0f);
+  return true;
+}
+
+void LibWrapperBase::FreeBuffer() {
+  m_inBuffer = m_outBuffer = m_delayBuffer = nullptr;
+  m_delayBufferOnHeap.reset();
+}
+
+void LibWrapperBase::UpdatePropertyKeys(const PROPERTYKEY* key, IPropertyStore* store) {
+  for (const auto& [record, row] : GetParameterTable()) {
+    if (!Concerns(key, record.key)) continue;
+    if (const std::optional<uint32_t> value = ReadDwordProperty(record.key, store)) {
+      row.apply(this, static_cast<int32_t>(*value));
+      Log(m_logger, LogLevel::kInfo, row.format.c_str(), *value);
+    } else {
+      Log(m_logger, LogLevel::kWarning, L"Failed to get value of property key %s.",
+          PropertyKeyToString(record.key));
+    }
+  }
+}

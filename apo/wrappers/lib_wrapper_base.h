@@ -1,0 +1,120 @@
+// What stands between the APO object and a processing library. This base turns the audio engine's periods
+// into the library's fixed blocks, and scalar property values into calls of its setters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "apo/apo_info.h"
+#include "apo/portable/audio_processor.h"
+#include "apo/portable/real_time_params.h"
+#include "engine/mivo_vr.h"
+#include "platform/media_type.h"
+#include "utils/log.h"
+#include "utils/property.h"
+
+class LibWrapperBase;
+
+struct ParameterRow {
+  std::function<void(LibWrapperBase*, int32_t)> apply;
+  std::wstring format;  // the log row, with one "%d" for the value
+};
+using ParameterTable = std::map<PropertyKeyValue, ParameterRow>;
+
+struct BlockGeometry {
+  uint32_t blockFrames;
+  uint32_t latencyFrames;  // the library's own; the wrapper adds one block
+};
+using SampleRateTable = std::map<uint32_t, BlockGeometry>;
+
+// The APO object serialises every call but two: Process, on the real-time thread, and
+// HandleRealTimeParams. Both come only between InitLibrary and CloseLibrary.
+class LibWrapperBase : public IAudioProcessor {
+ public:
+  LibWrapperBase(const LibWrapperBase&) = delete;
+  LibWrapperBase& operator=(const LibWrapperBase&) = delete;
+
+  // After the input turns silent, the output stays valid until the delayed audio has left.
+  void Process(uint32_t inputCount, APO_CONNECTION_PROPERTY** inputs, uint32_t outputCount,
+               APO_CONNECTION_PROPERTY** outputs, const float* gains) override;
+  virtual ~LibWrapperBase() = default;
+
+  // Null unless the library is initialised.
+  virtual mivo_vr_state_s* GetLibraryState() const = 0;
+  virtual const ParameterTable& GetParameterTable() const = 0;
+  virtual const SampleRateTable& GetSampleRateTable() const = 0;
+
+  // All memory comes from the arena of `info`, which may be rewound after CloseLibrary.
+  virtual bool InitLibrary(ApoInfo* info) = 0;
+  virtual void CloseLibrary() = 0;
+  // Null before the first InitLibrary.
+  const ApoInfo* GetApoInfo() const { return m_apoInfo; }
+
+  // 0 before the first InitLibrary.
+  virtual uint32_t GetLatencyFrames() const;
+  virtual uint32_t GetBlockFrames() const;
+  virtual uint32_t GetFadeFrames() const;
+
+  // A wrapper that does not want the bypass crossfader is told of a bypass through SetBypass.
+  virtual bool SupportsCrossfade() const;
+  virtual bool SupportsFade() const;
+  virtual void SetBypass(bool) {}
+
+  // Applies one key, or all of them if `key` is null. The library must be initialised.
+  virtual void UpdatePropertyKeys(const PROPERTYKEY* key, IPropertyStore* store);
+
+  // At lock time, after the keys: the format of the channels that audio sharing publishes.
+  virtual void SetAudioFormatToSharedMemory(const UNCOMPRESSEDAUDIOFORMAT*) {}
+  virtual void HandleRealTimeParams(const RealTimeParamsData*) {}
+
+ protected:
+  LibWrapperBase() = default;
+
+  // The output lags by one block, and by GetOutputDelayFrames.
+  virtual void ProcessAudio(float* output, float* input, uint32_t frames);
+  virtual void ProcessAudioBlock(float* outputBlock, float* inputBlock) = 0;
+  virtual void ProcessAudioInLib(const mivo_vr_pcm_buffer_s* input, const mivo_vr_pcm_buffer_s* output) = 0;
+
+  virtual uint32_t GetMaxOutputDelayFrames() const;
+  virtual uint32_t GetOutputDelayFrames() const;
+
+  // Looks the stream's rate up and takes its block geometry.
+  virtual bool ValidateApoInfo();
+  virtual bool AllocBuffer();
+  virtual void FreeBuffer();
+
+  // Both log `failure` with the byte count, and return null, when the pool has no room.
+  void* AllocFromPool(size_t bytes, const LogFormat& failure);
+  float* AllocSilence(size_t samples, const LogFormat& failure);
+
+  // Whether an update of `changed` (null: of every key) has to read `key`.
+  static bool Concerns(const PROPERTYKEY* changed, const PROPERTYKEY& key) {
+    return !changed || *changed == key;
+  }
+
+  ApoInfo* m_apoInfo = nullptr;
+  void* m_persistentMemory = nullptr;
+  void* m_scratchMemory = nullptr;
+  uint32_t m_latencyFrames = 0;
+  uint32_t m_blockFrames = 0;
+  Util::ILogger* const m_logger = GetLogger(kHostLogKeyword);
+
+ private:
+  bool AllocDelayBuffer();
+  void FollowOutputDelay();
+  void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
+
+  float* m_inBuffer = nullptr;   // the block being collected
+  float* m_outBuffer = nullptr;  // the block before it, processed
+  uint32_t m_fillFrames = 0;
+  uint32_t m_silentFrames = 0;  // marked valid since the input turned silent
+
+  float* m_delayBuffer = nullptr;
+  std::unique_ptr<float[]> m_delayBufferOnHeap;  // when the pool cannot hold it
+  uint32_t m_delayFrames = 0;                    // the ring's present length
+  uint32_t m_delayPosition = 0;
+  bool m_delayFilled = false;
+};
