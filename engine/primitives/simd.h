@@ -39,6 +39,16 @@ inline f32x4 shuffle(f32x4 a, f32x4 b) {
   return __builtin_shufflevector(a, b, A, B, C, D);
 }
 
+// For a vector that is used twice. On x86 the compiler would fold a load into each use, and a loop can
+// end up waiting for the load ports.
+inline f32x4 load4_once(const float* p) {
+  f32x4 v = load4(p);
+#if defined(__x86_64__)
+  __asm__("" : "+x"(v));
+#endif
+  return v;
+}
+
 inline i32x4 truncate4(f32x4 v) { return __builtin_convertvector(v, i32x4); }
 inline f32x4 to_float4(i32x4 v) { return __builtin_convertvector(v, f32x4); }
 inline i32x4 bits_of(f32x4 v) { return reinterpret_cast<i32x4>(v); }

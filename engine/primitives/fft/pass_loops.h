@@ -20,7 +20,8 @@ MIVO_FFT_INLINE C load(const float* data, size_t index) {
     const float* real = data + real_offset(L, index);
     return {real[0], real[imaginary_distance(L)]};
   } else {
-    return L == kSplit ? load_split(data + 2 * index) : load_complex4(data + 2 * index, 0);
+    const f32x4 low = load4_once(data + 2 * index), high = load4_once(data + 2 * index + kLanes);
+    return L == kSplit ? C{low, high} : C{shuffle<0, 2, 4, 6>(low, high), shuffle<1, 3, 5, 7>(low, high)};
   }
 }
 
@@ -132,7 +133,7 @@ MIVO_FFT_INLINE void twiddle_pass_loop(float* dst, const float* src, const float
 
 template <uint32_t R, Direction D, Layout L, Scaling S>
 MIVO_FFT_INLINE void last_pass_loop(float* dst, const float* src, const float* table, size_t n, float scale) {
-  TwiddledColumn<R, D, L, kInterleaved, S>{table, n / R, n / R, scale}.run(dst, src ? src : dst);
+  TwiddledColumn<R, D, L, kInterleaved, S>{table, n / R, n / R, scale}.run(dst, src);
 }
 
 }  // namespace mivo::fft

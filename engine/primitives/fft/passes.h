@@ -23,13 +23,13 @@ template <uint32_t R, Direction D, Layout L>
 // To interleaved values; the span is n / R.
 template <uint32_t R, Direction D, Layout L>
 [[gnu::noinline]] void last_pass(float* dst, const float* src, const float* table, int n) {
-  last_pass_loop<R, D, L, kUnscaled>(dst, src, table, n, 1);
+  last_pass_loop<R, D, L, kUnscaled>(dst, src ? src : dst, table, n, 1);
 }
 
 template <uint32_t R, Direction D, Layout L>
 [[gnu::noinline]] void scaled_last_pass(float* dst, const float* src, const float* table, int n,
                                         float scale) {
-  last_pass_loop<R, D, L, kScaled>(dst, src, table, n, scale);
+  last_pass_loop<R, D, L, kScaled>(dst, src ? src : dst, table, n, scale);
 }
 
 }  // namespace mivo::fft

@@ -30,7 +30,7 @@ struct Plan {
   MIVO_FFT_INLINE static void run_from(float* out, float* data, float* spare) {
     const float* table = kTwiddles<R, Span, L>.data();
     if constexpr (sizeof...(Later) == 0) {
-      finish<R, L>(out, data == out ? nullptr : data, table);
+      finish<R, L>(out, data, table);
     } else {
       if constexpr (P == kInlined) {
         twiddle_pass_loop<R, D, L>(spare, data, table, N, Span);
@@ -46,9 +46,9 @@ struct Plan {
     if constexpr (P == kInlined) {
       last_pass_loop<R, D, L, S>(out, src, table, N, 1.0f / N);
     } else if constexpr (S == kScaled) {
-      scaled_last_pass<R, D, L>(out, src, table, N, 1.0f / N);
+      scaled_last_pass<R, D, L>(out, src == out ? nullptr : src, table, N, 1.0f / N);
     } else {
-      last_pass<R, D, L>(out, src, table, N);
+      last_pass<R, D, L>(out, src == out ? nullptr : src, table, N);
     }
   }
 };
