@@ -18,10 +18,14 @@ void scale_floats(float* y, const float* x, size_t n, float gain) {
   for (size_t k = whole; k < n; ++k) y[k] = x[k] * gain;
 }
 
+// Magnitudes order like their bits, with NaN on top, and integers compare faster.
 f32x4 peak_lanes(const float* x, uint32_t n) {
-  f32x4 peak{};
-  for (uint32_t k = 0; k + kLanes <= n; k += kLanes) peak = max4_nan(peak, abs4(load4(x + k)));
-  return peak;
+  i32x4 peak{};
+  for (size_t k = 0; k + kLanes <= n; k += kLanes) {
+    const i32x4 magnitude = bits_of(abs4(load4(x + k)));
+    peak = magnitude > peak ? magnitude : peak;
+  }
+  return from_bits(peak);
 }
 
 float largest_lane(f32x4 v) {

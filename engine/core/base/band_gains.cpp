@@ -15,6 +15,16 @@ uint32_t extension_channels(const mivo_vr_band_buffer_s* extension) {
   return extension ? std::min(extension->channels, 2u) : 0;
 }
 
+float loudest_level(const float* const* levels, uint32_t groups, uint32_t band) {
+  float loudest = levels[0][band];
+  for (uint32_t group = 1; group < groups; ++group) loudest = std::max(loudest, levels[group][band]);
+  return loudest;
+}
+
+float cut_to_ceiling(float gain, float loudest, float ceiling) {
+  return loudest > ceiling ? clamp_level(gain + (ceiling - loudest)) : gain;
+}
+
 }  // namespace
 
 void band_power_sum(const float* const* slots, uint32_t slot_count, const uint32_t* band_ends, uint32_t bands,
@@ -68,14 +78,19 @@ void band_gain_link(const float* const* levels, float* const* gains, uint32_t gr
                     float ceiling, float gain) {
   if (groups == 0) return;
   for (uint32_t band = 0; band < bands; ++band) {
-    float loudest = levels[0][band];
-    for (uint32_t group = 1; group < groups; ++group) loudest = std::max(loudest, levels[group][band]);
-    for (uint32_t group = 0; group < groups; ++group) {
-      float& band_gain = gains[group][band];
-      if (loudest > ceiling) band_gain = clamp_level(band_gain + (ceiling - loudest));
-      band_gain += gain;
-    }
+    const float loudest = loudest_level(levels, groups, band);
+    for (uint32_t group = 0; group < groups; ++group)
+      gains[group][band] = cut_to_ceiling(gains[group][band], loudest, ceiling) + gain;
   }
+}
+
+void levels_to_gains(const mivo_vr_band_levels_s* levels, const mivo_vr_band_gains_s* gains, float* out,
+                     float ceiling, float gain) {
+  if (levels->rows == 0) return;
+  const uint32_t band = levels->columns - 1;
+  const float loudest = loudest_level(levels->data, levels->rows, band);
+  for (uint32_t group = 0; group < levels->rows; ++group)
+    out[group] = gain_from_level(cut_to_ceiling(gains->data[group][band], loudest, ceiling) + gain);
 }
 
 void band_gain_apply(const mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* gains,

@@ -29,6 +29,10 @@ void band_gain_apply(const mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* 
                      const uint32_t* group_map, const uint32_t* band_ends, mivo_vr_band_buffer_s* buffer,
                      mivo_vr_band_buffer_s* extension, float gain, float ceiling);
 
+// For the bins above the last band: the linear gain, per group, that band_gain_apply would give that band.
+void levels_to_gains(const mivo_vr_band_levels_s* levels, const mivo_vr_band_gains_s* gains, float* out,
+                     float ceiling, float gain);
+
 // Multiplies the four slots of a channel by one gain per bin, saturating. Works on pairs of bins.
 void band_gain_bins_apply(float* const* slots, const float* bin_gains, uint32_t bins);
 
