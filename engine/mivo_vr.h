@@ -97,14 +97,27 @@ typedef struct mivo_vr_content_steering_s {
   int32_t virtualizer;
 } mivo_vr_content_steering_s;
 
-/* A compression curve that comes with the content, for the volume leveler. */
+typedef struct mivo_vr_drc_point_s {
+  int32_t level; /* dB from the reference level */
+  int32_t gain;  /* dB */
+} mivo_vr_drc_point_s;
+
+/* A compression curve that comes with the content. While the volume leveler is on, it takes the place of the
+ * leveler's curves and input target. The gain is 0 in the dead zone, runs in straight lines through up to
+ * two points on either side, the nearer one first, and stays constant beyond the last. */
 typedef struct mivo_vr_drc_metadata_s {
   int32_t reference_level; /* dB, -31..-7 */
-  int32_t boost_points[5];
-  int32_t dead_zone[2];
-  int32_t cut_points[5];
-  int32_t times[3];
-  uint32_t last_time;
+  int32_t boost_count;
+  mivo_vr_drc_point_s boost_points[2];
+  int32_t dead_zone_low; /* dB from the reference level */
+  int32_t dead_zone_high;
+  int32_t cut_count;
+  mivo_vr_drc_point_s cut_points[2];
+  /* 0..10239, a unit being 2.08 ms of time constant. The fast times serve changes of more than 12 dB. */
+  int32_t attack_time;
+  int32_t release_time;
+  int32_t fast_attack_time;
+  uint32_t fast_release_time;
 } mivo_vr_drc_metadata_s;
 
 /* The input elements that go around the renderers and are mixed back afterwards. */
