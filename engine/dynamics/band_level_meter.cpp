@@ -10,8 +10,8 @@
 namespace mivo {
 namespace {
 
-constexpr int32_t kLowestReading = -12 * 16;
-constexpr int32_t kHighestReading = 36 * 16;
+constexpr int32_t kLowestReading = db16_from_db(-12);
+constexpr int32_t kHighestReading = db16_from_db(36);
 
 constexpr PerBaseRate<level_smoother_s> kBallistics = {{
     {-0.0753011107f, -0.00370498467f, 0.331646681f, 0.0539012142f},

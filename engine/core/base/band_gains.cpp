@@ -104,11 +104,7 @@ void band_gain_apply(const mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* 
     band_gain_curve(bands, gains->data[group], linear.data());
 
     PerBin<float> bin_gains;
-    uint32_t bin = 0;
-    for (uint32_t band = 0; band < bands; ++band) {
-      const uint32_t end = band + 1 < bands ? band_ends[band] : kBinStride;
-      for (; bin < end; ++bin) bin_gains[bin] = linear[band];
-    }
+    bin_gains_from_bands(linear.data(), band_ends, bands, bin_gains);
 
     for (uint32_t channel = 0; channel < buffer->channels; ++channel) {
       if (group_map[channel] != group) continue;
@@ -117,6 +113,15 @@ void band_gain_apply(const mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* 
         band_gain_bins_apply(extension->data[channel], bin_gains.data(), buffer->bins);
       }
     }
+  }
+}
+
+void bin_gains_from_bands(const float* band_gains, const uint32_t* band_ends, uint32_t bands,
+                          PerBin<float>& bin_gains) {
+  uint32_t bin = 0;
+  for (uint32_t band = 0; band < bands; ++band) {
+    const uint32_t end = band + 1 < bands ? band_ends[band] : kBinStride;
+    for (; bin < end; ++bin) bin_gains[bin] = band_gains[band];
   }
 }
 

@@ -33,6 +33,10 @@ void band_gain_apply(const mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* 
 void levels_to_gains(const mivo_vr_band_levels_s* levels, const mivo_vr_band_gains_s* gains, float* out,
                      float ceiling, float gain);
 
+// Gives each bin its band's gain; the spare bins take the last band's.
+void bin_gains_from_bands(const float* band_gains, const uint32_t* band_ends, uint32_t bands,
+                          PerBin<float>& bin_gains);
+
 // Multiplies the four slots of a channel by one gain per bin, saturating. Works on pairs of bins.
 void band_gain_bins_apply(float* const* slots, const float* bin_gains, uint32_t bins);
 

@@ -25,11 +25,12 @@ inline constexpr float kOctavesPerLevelExact = 21.592533f;
 inline constexpr float kLevelPerPowerOctave = 0.023156153f;      // 3.01 dB
 inline constexpr float kLevelPerAmplitudeOctave = 0.046312306f;  // 6.02 dB
 
+constexpr int32_t db16_from_db(int32_t db) { return 16 * db; }
 constexpr float level_from_db(double db) { return static_cast<float>(db / 130); }
 
 inline constexpr float kPowerFloorLevel = level_from_db(-180);
 
-// Both divide by 2080 and may differ in the last bit. The setters and the regulator's commit use the second.
+// Both divide by 2080 and may differ in the last bit. Most setters use the second.
 constexpr float level_from_db16(int32_t db16) { return static_cast<float>(db16) * kLevelPerDb16; }
 constexpr float level_from_db16_setting(int32_t db16) {
   return static_cast<float>(db16) * 0x1p-15f * 0.9846154f * 16;

@@ -71,6 +71,13 @@ class Carver {
   // Room for a module that lays itself out.
   void* take_bytes(size_t bytes) { return take<std::byte>(bytes, 1); }
 
+  // The same, and the result of `init(memory)` on it.
+  template <typename Init>
+  auto module(size_t bytes, Init init) {
+    void* memory = take_bytes(bytes);
+    return memory ? init(memory) : nullptr;
+  }
+
   bool is_counting() const { return start_ == nullptr; }
 
   // What follows the regions so far: the scratch to hand to a callee.

@@ -21,9 +21,12 @@ struct Param {
   bool commit() { return std::exchange(active, pending) != pending; }
 };
 
+// Commits every one, and tells whether any changed.
 template <typename... Params>
-void commit_all(Params&... params) {
-  (params.commit(), ...);
+bool commit_all(Params&... params) {
+  bool changed = false;
+  ((changed |= params.commit()), ...);
+  return changed;
 }
 
 // A reading. Processing writes it without the lock and a getter may read it at any time; the getter sees

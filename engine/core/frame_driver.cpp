@@ -1,0 +1,97 @@
+#include "engine/core/frame_driver.h"
+
+#include <algorithm>
+
+#include "engine/core/chain/chain.h"
+#include "engine/core/pcm.h"
+#include "engine/primitives/simd.h"
+#include "engine/primitives/vector_ops.h"
+
+namespace mivo {
+namespace {
+
+// The scratch records of one block of channel input.
+struct ChannelBuffers {
+  mivo_vr_float_matrix_s staging;  // the output samples; until then, the first row takes each input channel's
+  mivo_vr_band_buffer_s qmf;
+  mivo_vr_band_buffer_s main;
+  mivo_vr_band_buffer_s upper;  // no storage up to 48 kHz
+};
+
+ChannelBuffers carve_channel_buffers(Carver& carver, uint32_t block_length) {
+  const uint32_t upper_bins = block_hybrid_bins(block_length) - kBins;
+  return {
+      .staging = float_matrix_carve(carver, kMaxOutputChannels, block_length),
+      .qmf = band_buffer_carve(carver, kMaxBedChannels, kSlots, block_qmf_bands(block_length)),
+      .main = band_buffer_carve(carver, kMaxBedChannels, kSlots, block_bin_stride(block_length)),
+      .upper = band_buffer_carve(carver, upper_bins > 0 ? kMaxBedChannels : 0, kSlots, upper_bins),
+  };
+}
+
+void frame_hybrid_analysis(mivo_vr_state_s* state, const mivo_vr_band_buffer_s* qmf,
+                           mivo_vr_band_frame_s* frame) {
+  frame->height_flag = qmf->channels == 10 || (qmf->channels == 8 && state->params.height_layout.active);
+  for_each_buffer(*frame, [&](auto& buffer) { buffer.channels = qmf->channels; });
+  for (uint32_t channel = 0; channel < qmf->channels; ++channel) {
+    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+      float* bins = frame->main.data[channel][slot];
+      front_end_split(&state->front_end, channel, slot, qmf->data[channel][slot], kFrontEndGain, bins);
+      if (frame->upper) cvec_copy(frame->upper->data[channel][slot], bins + 2 * kBins, frame->upper->bins);
+    }
+  }
+  front_end_advance(&state->front_end, kSlots);
+  frame->main.bins = kBins;
+}
+
+mivo_vr_content_steering_s frame_channel_path(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s* output,
+                                              uint32_t first_frame, void* scratch) {
+  const mivo_vr_pcm_buffer_s& input = state->call.input;
+  const uint32_t block_length = state->rate->block_length;
+  Carver carver(scratch);
+  ChannelBuffers buffers = carve_channel_buffers(carver, block_length);
+
+  buffers.qmf.channels = input.channels;
+  for (uint32_t channel = 0; channel < input.channels; ++channel) {
+    float* samples = buffers.staging.data[0];
+    pcm_read_channel(input, channel, first_frame, block_length, samples);
+    front_end_analyse(&state->front_end, channel, samples, &buffers.qmf, carver.rest());
+  }
+
+  mivo_vr_band_frame_s frame = {0, 0, buffers.main, buffers.upper.bins > 0 ? &buffers.upper : nullptr};
+  frame_hybrid_analysis(state, &buffers.qmf, &frame);
+
+  mivo_vr_band_frame_s no_extension{};
+  const auto steering = engine_process_block(state, &buffers.staging, &frame, &no_extension, carver.rest());
+  pcm_from_float(&buffers.staging, output, first_frame);
+  return steering;
+}
+
+mivo_vr_content_steering_s process_channel_path(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s* output,
+                                                void* scratch) {
+  mivo_vr_content_steering_s steering{};
+  for (uint32_t block = 0; block < state->call.blocks; ++block) {
+    steering = frame_channel_path(state, output, block * state->rate->block_length, scratch);
+  }
+  return steering;
+}
+
+}  // namespace
+
+size_t frame_driver_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
+  return carved_size(carve_channel_buffers, rate.block_length) +
+         std::max(front_end_scratch_size(rate.block_length), chain_scratch_size(info, rate));
+}
+
+void channel_history_reset(mivo_vr_state_s* state, uint32_t channel) {
+  filterbanks_channel_reset(&state->front_end, channel);
+}
+
+void channel_histories_reset(mivo_vr_state_s* state) { filterbanks_reset(&state->front_end); }
+
+}  // namespace mivo
+
+mivo_vr_content_steering_s mivo_vr_process(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s* output,
+                                           void* scratch) {
+  const mivo::ScopedFloatMode float_mode;
+  return mivo::process_channel_path(state, output, mivo::align_up(scratch, mivo::kScratchAlignment));
+}

@@ -1,0 +1,77 @@
+// The engine's state: the start of the caller's persistent block, with the modules' states behind it.
+// Only the core includes this; a module gets what it needs as arguments.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/configuration.h"
+#include "engine/core/front_end.h"
+#include "engine/core/head_orientation.h"
+#include "engine/core/mixing/downmix.h"
+#include "engine/core/mixing/mix_matrix.h"
+#include "engine/core/params.h"
+#include "engine/core/rate_config.h"
+#include "engine/core/state_lock.h"
+#include "engine/mivo_vr.h"
+
+namespace mivo {
+
+struct band_level_meter_s;
+struct output_stage_s;
+struct speaker_output_s;
+
+// What the last prepare was given. Only the real-time thread touches it.
+struct call_s {
+  mivo_vr_pcm_buffer_s input;
+  uint32_t blocks;
+
+  bool caller_steers;
+  downmix_levels_s downmix_levels;
+
+  head_orientation_s head;
+  const int32_t* head_angles;  // the caller's; null without an orientation
+
+  bool has_drc_metadata;
+  mivo_vr_drc_metadata_s drc_metadata;
+
+  const side_metadata_frame_s* object_metadata;  // null for channel input
+  uint32_t metadata_offset;
+  int32_t trim;                // half dB
+  uint32_t channel_map_count;  // 0: no map in force
+};
+
+// Fixed at init. A module that the configuration leaves out is null.
+struct modules_s {
+  void* mix_matrix_memory;
+
+  audio_optimizer_s* audio_optimizer;
+  speaker_output_s* speaker_output;  // path mode 0
+  output_stage_s* output_stage;      // path modes 1 and 2
+  band_level_meter_s* meter;
+};
+
+// What the chain remembers from one block to the next.
+struct chain_memory_s {
+  content_steering_values steering;
+
+  // The custom matrix without the inputs that were silent; null when it has to be built again.
+  const mix_matrix_rows_s* mix_rows;
+  uint32_t mix_rows_silent_mask;
+};
+
+}  // namespace mivo
+
+struct mivo_vr_state_s {
+  mivo_vr_init_info_s info;
+  const mivo::mivo_vr_rate_config_s* rate;
+
+  mivo::state_lock_s lock;
+  bool dirty;  // under the lock: some pending value waits for the commit
+  mivo::engine_params_s params;
+
+  mivo::call_s call;
+  mivo::front_end_s front_end;
+  mivo::modules_s modules;
+  mivo::chain_memory_s chain;
+  mivo::regulator_results_s regulator_results;
+};
