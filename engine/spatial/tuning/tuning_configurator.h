@@ -1,0 +1,26 @@
+// The two tuning entries of the public interface, with the arguments that it leaves out. The first piece is
+// tried as an image, which must then be the only one; otherwise the pieces are a payload.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/spatial/tuning/tuning_fields.h"
+
+namespace mivo {
+
+struct TuningPieces {
+  const void* const* bytes;
+  const uint64_t* sizes;
+  uint32_t count;
+};
+
+// `bytes` is 0 for invalid data.
+TuningResult tuning_configurator_query(const TuningPieces& pieces, uint64_t* bytes,
+                                       delay_bank_config_s* config = nullptr);
+
+// `memory` holds what the query asked for; a `requested_rate` of 0 stands for any. Besides what the query
+// refuses, data without a head model or for another rate is invalid. `loaded` is then all zero.
+TuningResult tuning_configurator_run(const TuningPieces& pieces, uint32_t requested_rate, void* memory,
+                                     LoadedTuning* loaded);
+
+}  // namespace mivo

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Fits the renderers' tuning to the measured head and writes the four resources in apo/resources."""
+
+import numpy as np
+
+from common import BASE_RATES, ROOT
+from tuning import head, payload, room
+from tuning.geometry import BIN_CENTRES, BINS, EAR_OFFSET, MEASURED_DISTANCE, MIRROR, SLOT
+
+HEADPHONE_RATE = 48000
+HEADPHONE_COMPONENTS = 10
+
+# Metres to the faces of the position cube in each rendering mode: panned, near, far, and the default.
+MODE_DISTANCES = (1.0, 0.7, 2.8, MEASURED_DISTANCE)
+REFERENCE_DISTANCE = 0.1  # nearer than this a source is inside the head
+CUBE_SCALE = 0.999 / np.sqrt(3)  # the cube's corners just fit Q15
+ROOM_METRES = 16
+ROOM_HOLD_SECONDS = 0.4
+
+
+def room_scale(metres):
+    """All three axes alike, so that a position's direction is the one that it has in the cube."""
+    stretch = metres / CUBE_SCALE
+    exponent = int(np.ceil(np.log2(stretch)))
+    bound = min(ROOM_METRES / 2 / stretch, 1)
+    first = payload.q15([-bound, bound] * 3 + [stretch / 2**exponent])
+    rest = payload.q15([1 / stretch, CUBE_SCALE, CUBE_SCALE, CUBE_SCALE, REFERENCE_DISTANCE / stretch])
+    return [*first, exponent, *rest]
+
+
+def interaural_phase():
+    """A plain delay of the far ear over all bins. Code 1 takes a new step; 0 repeats the last one."""
+    steps = np.diff(BIN_CENTRES, prepend=0)
+    is_new = np.diff(steps, prepend=-1) != 0
+    return {
+        "phase_bins": BINS,
+        "phase_codes": is_new.astype(int),
+        "phase_step_count": is_new.sum(),
+        "phase_steps": steps[is_new] * -2 * np.pi / 1024,
+    }
+
+
+def common_fields(rate, with_reflections):
+    detour = head.fit_detour(head.measured_time_differences())
+    return {
+        "rate_hundreds": rate // 100,
+        **room.tail(rate),
+        **(room.reflections(rate) if with_reflections else {}),
+        "send_per_metre": room.SEND_PER_METRE,
+        "send_normalisation": room.send_normalisation(with_reflections) / 16,
+        "room_hold_slots": round(ROOM_HOLD_SECONDS * rate / SLOT),
+        "warps_cube": True,
+        "room_scales": [room_scale(metres) for metres in MODE_DISTANCES],
+        "room_shape": [0.25, 0.25, 0.0, 0.0, 0.0, *[ROOM_METRES / 32] * 3],
+        "magnitude_ear_offset": EAR_OFFSET,
+        "delay_model": [EAR_OFFSET, 0.5],
+        "path_polynomials": [detour, detour * MIRROR],
+        **interaural_phase(),
+    }
+
+
+def filter_fields(name, left, right):
+    exponent = max(int(np.ceil(np.log2(np.abs(left).max()))), 0)
+    return {"components": left.shape[1], "filter_exponent": exponent, name: [left / 2**exponent, right / 2**exponent]}
+
+
+def headphone_payload(gains):
+    weights, filters = head.fit_components(gains, HEADPHONE_RATE, HEADPHONE_COMPONENTS)
+    ears = {"weights": [weights, weights * MIRROR], **filter_fields("real_filters", filters, filters)}
+    return payload.encode(common_fields(HEADPHONE_RATE, with_reflections=True) | ears | {"gates_room": False})
+
+
+def speaker_payload(rate):
+    """Over speakers the listener's own room supplies the reflections."""
+    filters = head.fit_basis(head.measured_gains(rate) * np.exp(1j * head.measured_excess_phases(rate)), rate)
+    ears = filter_fields("complex_filters", filters, filters * MIRROR)
+    return payload.encode(common_fields(rate, with_reflections=False) | ears | {"gates_room": True})
+
+
+def write_resource(name, data):
+    (ROOT / f"apo/resources/tuning_{name}.txt").write_text(payload.resource_text(data))
+
+
+def main():
+    write_resource("headphones", headphone_payload(head.measured_gains(HEADPHONE_RATE)))
+    for rate in BASE_RATES:
+        write_resource(f"speakers_{rate}", speaker_payload(rate))
+
+
+if __name__ == "__main__":
+    main()
