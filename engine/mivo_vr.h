@@ -197,7 +197,9 @@ void mivo_vr_volmax_boost_set(mivo_vr_state_s* state, int32_t boost);
 
 /* ---- Volume leveler, volume modeler and ieq ---- */
 
-/* Switches: the leveler is off by default, its compressor and its DRC are on. */
+/* The leveler is off by default; the other two switches are on. Without DRC it applies its slow gain alone,
+ * the same in every band. Without the compressor it cuts no further than about to the input target, unless
+ * that lies above the output target. */
 void mivo_vr_volume_leveler_enable_set(mivo_vr_state_s* state, int32_t enable);
 void mivo_vr_volume_leveler_compressor_enable_set(mivo_vr_state_s* state, int32_t enable);
 void mivo_vr_volume_leveler_drc_enable_set(mivo_vr_state_s* state, int32_t enable);
@@ -225,7 +227,8 @@ void mivo_vr_ieq_bands_set(mivo_vr_state_s* state, uint32_t count, const uint32_
 
 /* Off by default. */
 void mivo_vr_dialog_enhancer_enable_set(mivo_vr_state_s* state, int32_t enable);
-/* How far speech is raised, and how far the rest is lowered: 0..16, default 0. */
+/* How far speech is raised, and how far the other channels (of stereo: the side signal) are lowered while it
+ * lasts: 0..16, default 0. Any ducking brings the weakest boost with it. */
 void mivo_vr_dialog_enhancer_amount_set(mivo_vr_state_s* state, int32_t amount);
 void mivo_vr_dialog_enhancer_ducking_set(mivo_vr_state_s* state, int32_t ducking);
 
@@ -325,13 +328,14 @@ void mivo_vr_channel_equalizer_bands_set(mivo_vr_state_s* state, uint32_t count,
 void mivo_vr_regulator_enable_set(mivo_vr_state_s* state, int32_t enable);
 /* Limits to the tuned thresholds, not only to full scale. Off by default. */
 void mivo_vr_regulator_speaker_dist_enable_set(mivo_vr_state_s* state, int32_t enable);
-/* db16, 0..192, default 0. */
+/* Raises the tuned thresholds: db16, 0..192, default 0. */
 void mivo_vr_regulator_overdrive_set(mivo_vr_state_s* state, int32_t overdrive);
-/* db16, 0..144, default 96. */
+/* Raises them further while a full spectrum masks distortion: db16, 0..144, default 96. */
 void mivo_vr_regulator_relaxation_amount_set(mivo_vr_state_s* state, int32_t amount);
-/* 0..16, default 16. */
+/* How far a cut in one band is shared by the others: 0..16, default 16. */
 void mivo_vr_regulator_timbre_preservation_set(mivo_vr_state_s* state, int32_t amount);
-/* Thresholds in db16, -2080..0 (defaults -192 and 0); an isolated band is limited on its own. */
+/* The gain starts to fall at `low`, or 12 dB under `high` if that is lower, and holds the band's RMS level at
+ * `high`: db16, -2080..0, defaults -192 and 0. An isolated band is limited on its own. */
 void mivo_vr_regulator_tuning_set(mivo_vr_state_s* state, uint32_t count, const uint32_t* frequencies,
                                   const int32_t* low, const int32_t* high, const uint32_t* isolated);
 
@@ -343,8 +347,9 @@ void mivo_vr_channel_map_mode_set(mivo_vr_state_s* state, int32_t mode);
 
 /* ---- Readings. Each array holds 20 values; a null pointer is skipped ---- */
 
-/* Per processing band, -2080..0: the regulator's gain in db16, and its second reading in 1/32 dB. */
-void mivo_vr_regulator_gains_get(mivo_vr_state_s* state, uint32_t* count, int32_t* gains, int32_t* second);
+/* Per processing band: the regulator's gain, and the level that the band would have without it, on the scale
+ * of the thresholds. Both are db16, -2080..0, and 0 while the regulator is off. */
+void mivo_vr_regulator_gains_get(mivo_vr_state_s* state, uint32_t* count, int32_t* gains, int32_t* levels);
 /* Per processing band: its centre in Hz, the gain applied and the smoothed level (db16, -192..576). */
 void mivo_vr_band_level_meter_get(mivo_vr_state_s* state, uint32_t* count, uint32_t* centres,
                                   int32_t* instant, int32_t* smoothed);

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "engine/dynamics/dialog_enhancer/dialog_enhancer.h"
+#include "engine/dynamics/leveler/ieq_target.h"
+
 namespace mivo {
 namespace {
 
@@ -11,14 +14,18 @@ void commit_dynamics(mivo_vr_state_s& state) {
   params.surround_boost.commit();
 
   dialog_enhancer_params_s& dialog = params.dialog_enhancer;
-  commit_all(dialog.enable, dialog.amount, dialog.ducking);
+  if (dialog.enable.commit() && !dialog.enable.active) dialog_enhancer_reset(state.modules.dialog_enhancer);
+  commit_all(dialog.amount, dialog.ducking);
 
   params.steering_available.commit();
   steering_params_commit(&params.steering, params.steering_available.active);
 
   gain_params_commit(&params.gains);
-  leveler_params_commit(&params.leveler, params.gains.leveler_in_target.active,
-                        params.gains.leveler_out_target.active);
+  if (leveler_params_commit(&params.leveler, params.gains.leveler_in_target.active,
+                            params.gains.leveler_out_target.active)) {
+    ieq_target_s*& target = state.modules.ieq_target;
+    target = ieq_target_prepare(params.leveler.ieq_targets.levels.data(), state.rate->band_count, target);
+  }
 }
 
 void commit_spatial(mivo_vr_state_s& state) {

@@ -24,12 +24,12 @@ bool are_usable_edges(uint32_t count, const uint32_t* edges) {
 
 }  // namespace
 
-void mivo_vr_regulator_gains_get(mivo_vr_state_s* state, uint32_t* count, int32_t* gains, int32_t* second) {
+void mivo_vr_regulator_gains_get(mivo_vr_state_s* state, uint32_t* count, int32_t* gains, int32_t* levels) {
   const uint32_t bands = state->rate->band_count;
   if (count) *count = bands;
   const ScopedStateLock lock(state->lock);
   copy_reductions(state->regulator_results.gains, bands, gains);
-  copy_reductions(state->regulator_results.second, bands, second);
+  copy_reductions(state->regulator_results.levels, bands, levels);
 }
 
 void mivo_vr_band_level_meter_get(mivo_vr_state_s* state, uint32_t* count, uint32_t* centres,

@@ -7,6 +7,8 @@
 #include "engine/core/base/level_math.h"
 #include "engine/core/filterbank/hybrid.h"
 #include "engine/core/height_curves.h"
+#include "engine/dynamics/leveler/tables.h"
+#include "engine/dynamics/regulator/tables.h"
 
 namespace mivo {
 namespace {
@@ -52,6 +54,8 @@ constexpr mivo_vr_rate_config_s rate_config(uint32_t base_rate, uint32_t multipl
       .height_curve_mild = kMildHeightCurves[index].data(),
       .height_curve_strong = kStrongHeightCurves[index].data(),
       .lfe_weights = kLfeWeights[index].data(),
+      .regulator_table = &kRegulatorTables[index],
+      .leveler_tables = &kLevelerTables[index],
       .metadata_time_factor = static_cast<float>(-std::numbers::log2e * base_rate / 25),
       .leveler_target_slew = level_from_db(kTargetSlewDbPerSecond * kBaseBlockLength / base_rate),
   };

@@ -11,6 +11,8 @@
 
 namespace mivo {
 
+struct leveler_tables_s;
+
 struct mivo_vr_rate_config_s {
   uint32_t sample_rate;
   uint32_t base_rate;
@@ -29,6 +31,8 @@ struct mivo_vr_rate_config_s {
   const float* height_curve_strong;  // the same, squared
   const float* lfe_weights;          // a gain for each of the lowest 16 bins
 
+  const regulator_table_s* regulator_table;
+  const leveler_tables_s* leveler_tables;
   float metadata_time_factor;  // turns a time of the DRC metadata into octaves of decay per block
   float leveler_target_slew;   // level130 per block
 };
@@ -37,8 +41,8 @@ struct mivo_vr_rate_config_s {
 const mivo_vr_rate_config_s* rate_config_lookup(uint32_t rate);
 
 constexpr speaker_chain_rate_s speaker_chain_rate(const mivo_vr_rate_config_s& rate) {
-  return {rate.sample_rate, rate.base_rate, rate.block_length,
-          rate.band_count,  rate.band_ends, rate.band_level_offset};
+  return {rate.sample_rate, rate.base_rate,         rate.block_length,   rate.band_count,
+          rate.band_ends,   rate.band_level_offset, rate.regulator_table};
 }
 
 }  // namespace mivo

@@ -17,8 +17,12 @@
 namespace mivo {
 
 struct band_level_meter_s;
+struct dialog_enhancer_s;
+struct ieq_target_s;
 struct output_stage_s;
 struct speaker_output_s;
+struct surround_compressor_s;
+struct volume_leveler_s;
 
 // What the last prepare was given. Only the real-time thread touches it.
 struct call_s {
@@ -42,6 +46,11 @@ struct call_s {
 
 // Fixed at init. A module that the configuration leaves out is null.
 struct modules_s {
+  surround_compressor_s* surround_compressor;
+  dialog_enhancer_s* dialog_enhancer;
+  ieq_target_s* ieq_target;
+  volume_leveler_s* volume_leveler;
+
   void* mix_matrix_memory;
 
   audio_optimizer_s* audio_optimizer;
@@ -50,9 +59,16 @@ struct modules_s {
   band_level_meter_s* meter;
 };
 
+struct leveler_memory_s {
+  uint32_t groups;     // the channel groups that the leveler was started for; 0 before the first block
+  float in_target;     // level130, on its way to the one that is set
+  float level_offset;  // level130: the leveler's gain in the last block, for the modules that come before it
+};
+
 // What the chain remembers from one block to the next.
 struct chain_memory_s {
   content_steering_values steering;
+  leveler_memory_s leveler;
 
   // The custom matrix without the inputs that were silent; null when it has to be built again.
   const mix_matrix_rows_s* mix_rows;

@@ -60,7 +60,7 @@ void regulator_params_commit(regulator_params_s* params, regulator_results_s* re
 
 void regulator_results_reset(regulator_results_s* results) {
   for (auto& gain : results->gains) gain.set(0);
-  for (auto& value : results->second) value.set(0);
+  for (auto& level : results->levels) level.set(0);
 }
 
 void steering_params_init(steering_params_s* params) { *params = {}; }

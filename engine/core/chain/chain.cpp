@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/base/band_gains.h"
 #include "engine/core/chain/block.h"
+#include "engine/core/chain/dynamics_stage.h"
 #include "engine/core/chain/output_stages.h"
 #include "engine/core/mixing/lfe.h"
 
@@ -71,11 +71,6 @@ void extract_bass(block_s& block) {
   bass_extraction_stage(&block.frame, extraction.weights.data());
 }
 
-void apply_flat_gain(block_s& block) {
-  const float gain = gain_from_level(block.level.band_gain());
-  for_each_buffer(block.frame, [=](auto& buffer) { frame_gain_apply(&buffer, gain); });
-}
-
 mivo_vr_content_steering_s export_steering(const content_steering_values& values) {
   const auto word = [](float value) {
     return value >= 1 ? INT32_MAX : static_cast<int32_t>(std::rint(std::max(value, -1.0f) * 0x1p31f));
@@ -88,7 +83,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
   limit_lfe_band(block);
   extract_bass(block);
 
-  apply_flat_gain(block);
+  apply_dynamics(block);
 
   fit_output_layout(block);
   const float equalizer_headroom = equalize_bins(block);
@@ -100,6 +95,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 
 size_t chain_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
   const size_t largest_stage = std::max({
+      dynamics_stage_scratch_size(),
       output_stages_scratch_size(info, rate),
   });
   return carved_size(carve_block_records, rate) + largest_stage;

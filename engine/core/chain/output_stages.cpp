@@ -81,12 +81,15 @@ speaker_chain_inputs_s speaker_chain_inputs(const block_s& block, float output_g
   const audio_optimizer_s* optimizer = block.state.modules.audio_optimizer;
   const float postgain = params.gains.postgain.active;
   return {
-      .regulator_params = {regulator.timbre_preservation.active, postgain,
-                           output_gain - (kChainLevel + kLimiterGain), regulator.overdrive.active,
-                           kLimiterGain, regulator.relaxation.active},
-      .regulator_low_thresholds = regulator.low_thresholds.levels.data(),
-      .regulator_high_thresholds = regulator.high_thresholds.levels.data(),
-      .regulator_isolated_bands = regulator.isolated.active.data(),
+      .regulator = {.low_thresholds = regulator.low_thresholds.levels.data(),
+                    .high_thresholds = regulator.high_thresholds.levels.data(),
+                    .isolated = regulator.isolated.active.data(),
+                    .overdrive = regulator.overdrive.active,
+                    .relaxation = regulator.relaxation.active,
+                    .timbre_preservation = regulator.timbre_preservation.active,
+                    .postgain = postgain,
+                    .reference_level = kLimiterGain,
+                    .output_gain = output_gain - (kChainLevel + kLimiterGain)},
       .postgain = postgain,
       .chain_level = kChainLevel,
       .optimizer_gains =
@@ -116,16 +119,15 @@ void run_speaker_chain(block_s& block, mivo_vr_float_matrix_s* staging, float ou
   const speaker_chain_inputs_s inputs = speaker_chain_inputs(block, output_gain);
   offset_display(block);
 
-  PerBand<int32_t> gains{}, second{};
-  speaker_chain_process(
-      state.modules.speaker_output, &inputs, speaker_chain_rate(block.rate), &state.front_end.filterbank,
-      &block.frame, &block.band_levels, &block.band_gains, staging,
-      {block.display_levels.data(), block.display_gains.data()},
-      {regulator.enable.active, regulator.speaker_distortion_enable.active, second.data(), gains.data()},
-      block.scratch, output_gain, equalizer_headroom);
+  regulator_readings_s readings{};
+  speaker_chain_process(state.modules.speaker_output, &inputs, speaker_chain_rate(block.rate),
+                        &state.front_end.filterbank, &block.frame, &block.band_levels, &block.band_gains,
+                        staging, {block.display_levels.data(), block.display_gains.data()},
+                        {regulator.enable.active, regulator.speaker_distortion_enable.active, &readings},
+                        block.scratch, output_gain, equalizer_headroom);
   for (uint32_t band = 0; band < block.rate.band_count; ++band) {
-    state.regulator_results.gains[band].set(gains[band]);
-    state.regulator_results.second[band].set(second[band]);
+    state.regulator_results.gains[band].set(readings.gains[band]);
+    state.regulator_results.levels[band].set(readings.levels[band]);
   }
 }
 

@@ -11,6 +11,8 @@
 namespace mivo {
 
 struct speaker_output_s {
+  regulator_s* regulator;
+  bool regulator_was_enabled;
   output_stage_s* output_stage;
 };
 
@@ -55,11 +57,13 @@ struct Block {
 
 struct Regions {
   speaker_output_s* speaker;
+  void* regulator;
   void* output_stage;
 };
 
 Regions lay_out(Carver& carver, uint32_t block_length) {
-  return {carver.create<speaker_output_s>(), carver.take_bytes(output_stage_size(block_length))};
+  return {carver.create<speaker_output_s>(), carver.take_bytes(regulator_size()),
+          carver.take_bytes(output_stage_size(block_length))};
 }
 
 void add_to_row(mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* gains, uint32_t row,
@@ -73,6 +77,12 @@ void add_to_row(mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* gains, uint
 bool has_band_stages(const speaker_chain_inputs_s& inputs, const speaker_chain_regulation_s& regulation) {
   return regulation.enabled || inputs.optimizer_gains || inputs.graphic_equalizer_gains ||
          inputs.bass_enhancer_gains;
+}
+
+void switch_regulator(speaker_output_s& speaker, const speaker_chain_regulation_s& regulation) {
+  if (speaker.regulator_was_enabled && !regulation.enabled) regulator_reset(speaker.regulator);
+  speaker.regulator_was_enabled = regulation.enabled;
+  regulator_mode_set(speaker.regulator, regulation.speaker_distortion);
 }
 
 // The levels count the headroom in, as it is given back along with the gains.
@@ -117,6 +127,7 @@ size_t speaker_output_scratch_size(uint32_t block_length) { return output_stage_
 speaker_output_s* speaker_output_init(void* memory, const speaker_chain_rate_s& rate) {
   Carver carver(memory);
   const Regions regions = lay_out(carver, rate.block_length);
+  regions.speaker->regulator = regulator_init(rate.regulator_table, regions.regulator);
   regions.speaker->output_stage =
       output_stage_init(regions.output_stage, rate.sample_rate, rate.block_length);
   return regions.speaker;
@@ -134,6 +145,7 @@ void speaker_chain_process(speaker_output_s* speaker, const speaker_chain_inputs
   Block block{*inputs, rate, AudibleChannels(*frame), levels, gains};
   const float gain = output_gain + equalizer_headroom;
 
+  switch_regulator(*speaker, regulation);
   measure(block, equalizer_headroom);
   add_tone_controls(block, display.gains);
   // The meter shows what the listener asked for, not what corrects and protects the speakers.
@@ -145,6 +157,10 @@ void speaker_chain_process(speaker_output_s* speaker, const speaker_chain_inputs
     return;
   }
   if (inputs->optimizer_gains) add_optimizer(block);
+  if (regulation.enabled) {
+    *regulation.readings = regulator_process(speaker->regulator, inputs->regulator, levels, gains,
+                                             output_stage_limiter_level_get(speaker->output_stage));
+  }
   apply_gains(block, frame->upper, gain, kBandCeiling - output_gain);
   output_stage_process(speaker->output_stage, filterbank, frame, output, scratch, 0);
 }

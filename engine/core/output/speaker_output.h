@@ -2,12 +2,12 @@
 // channel, which is applied once, before the output stage.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/core/base/band_buffer.h"
 #include "engine/core/filterbank/qmf.h"
+#include "engine/dynamics/regulator/regulator.h"
 
 namespace mivo {
 
@@ -21,16 +21,12 @@ struct speaker_chain_rate_s {
   uint32_t band_count;
   const uint32_t* band_ends;
   float band_level_offset;  // level130
+  const regulator_table_s* regulator_table;
 };
 
 // The settings of one block. Levels and gains are level130, and arrays hold one value per band.
 struct speaker_chain_inputs_s {
-  // Timbre preservation (0..1), postgain, output gain less the chain and reference levels, overdrive,
-  // reference level, relaxation.
-  std::array<float, 6> regulator_params;
-  const float* regulator_low_thresholds;
-  const float* regulator_high_thresholds;
-  const uint32_t* regulator_isolated_bands;
+  regulator_settings_s regulator;
 
   float postgain;
   float chain_level;
@@ -47,12 +43,11 @@ struct speaker_chain_display_s {
   int32_t* gains;  // db16
 };
 
-// The regulator's switches, and where it reports per band.
+// The regulator's switches, and where it reports while it is enabled.
 struct speaker_chain_regulation_s {
   bool enabled;
   bool speaker_distortion;
-  int32_t* results_db32;
-  int32_t* results_db16;
+  regulator_readings_s* readings;
 };
 
 size_t speaker_output_size(uint32_t block_length);

@@ -161,7 +161,8 @@ PerBand<float> flat(double db) {
 struct Speakers : Rig {
   explicit Speakers(uint32_t sample_rate)
       : Rig(sample_rate),
-        rate{sample_rate, 48000, block(), kMaxBands, kBandEnds[2].data(), kLevelPerAmplitudeOctave} {}
+        rate{sample_rate,         48000, block(), kMaxBands, kBandEnds[2].data(), kLevelPerAmplitudeOctave,
+             &kRegulatorTables[2]} {}
 
   Audio play(const Audio& input, double gain_db = 0, double headroom_db = 0) {
     return run(input, [&] {
