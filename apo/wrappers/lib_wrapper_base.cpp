@@ -49,9 +49,9 @@ VELMAR_RT_CODE void LibWrapperBase::ProcessAudio(float* output, float* input, ui
   while (frames > 0) {
     if (m_fillFrames >= GetBlockFrames()) {
       ProcessAudioBlock(m_outBuffer, m_inBuffer);
+      FollowOutputDelay();
       m_fillFrames = 0;
     }
-    if (m_fillFrames == 0) FollowOutputDelay();
 
     const uint32_t piece = std::min(frames, GetBlockFrames() - m_fillFrames);
     std::copy_n(input, piece * inputChannels, m_inBuffer + m_fillFrames * inputChannels);

@@ -1,14 +1,23 @@
-// Adds the engine's channel layouts, audio sharing and the record-valued property keys to the wrapper.
+// Adds to the wrapper the engine's channel layouts and audio sharing (lib_wrapper_mivo2.cpp) and the
+// record-valued property keys (lib_wrapper_mivo2_properties.cpp).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "apo/portable/property_records.h"
 #include "apo/wrappers/lib_wrapper_base.h"
+#include "utils/shared_memory/shared_memory_controller_audio.h"
 
 class LibWrapperMivo2 : public LibWrapperBase {
+ public:
+  void UpdatePropertyKeys(const PROPERTYKEY* key, IPropertyStore* store) override;
+  // Creates the block if audio sharing is active. It then stays open as long as this object.
+  void SetAudioFormatToSharedMemory(const UNCOMPRESSEDAUDIOFORMAT* format) override;
+
  protected:
-  // The engine's setters for records. Each does nothing if an array is missing.
+  // The engine's setters for records. Each does nothing if an array that it needs is null.
+  static constexpr uint32_t kOptimizerChannels = 8;
   virtual void SetAudioOptimizerBands(uint32_t count, const uint32_t* frequencies,
                                       const int32_t* const* gains) = 0;
   virtual void SetGraphicEqualizerBands(uint32_t count, const uint32_t* frequencies,
@@ -17,7 +26,61 @@ class LibWrapperMivo2 : public LibWrapperBase {
   virtual void SetRegulatorTuning(uint32_t count, const uint32_t* frequencies, const int32_t* low,
                                   const int32_t* high, const uint32_t* isolated) = 0;
   virtual uint32_t GetOutputModeChannelCount(uint32_t mode) const = 0;
-  virtual void SetOutputMode(uint32_t mode, const int32_t* matrix) = 0;
+  // `matrix` is null or has `channels` gains for each channel of the mode.
+  virtual void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) = 0;
 
   void ProcessAudioBlock(float* outputBlock, float* inputBlock) override;
+  uint32_t GetMaxOutputDelayFrames() const override;
+  uint32_t GetOutputDelayFrames() const override;
+  bool ValidateApoInfo() override;
+  bool AllocBuffer() override;
+  void FreeBuffer() override;
+
+ private:
+  // The most that the engine reads, and that a mix matrix can feed.
+  static constexpr uint32_t kMaxChannels = 10;
+  static constexpr int32_t kMaxAudioSharingLatencyMs = 800;
+
+  // All that the real-time thread knows of the audio-sharing settings. It reads them once per block.
+  struct alignas(8) SharingPlan {
+    uint32_t extraChannels;  // 0 unless audio sharing is active
+    uint32_t delayFrames;
+  };
+
+  // The control threads' view: what the engine is to render.
+  uint32_t GetProcessingChannelCount() const;
+  bool IsAudioSharingActive() const;
+  void PublishSharingPlan();
+
+  mivo_vr_pcm_buffer_s DescribeInput(float* inputBlock, void** pointers) const;
+  void ProcessSharedBlock(float* outputBlock, const mivo_vr_pcm_buffer_s& input);
+  void ShareExtraChannels(const SharedMemoryControllerAudio::ChannelSet& excluded);
+  bool AnnounceSharedFormat();
+
+  void UpdateAudioOptimizer(IPropertyStore* store);
+  void UpdateGraphicEqualizer(IPropertyStore* store);
+  void UpdateIeq(IPropertyStore* store);
+  void UpdateRegulator(IPropertyStore* store);
+  void UpdateAudioSharingLatency(IPropertyStore* store);
+  void UpdateOutputMode(IPropertyStore* store);
+  OutputModeRecord ReadOutputModeKeys(IPropertyStore* store);
+  bool Serves(const OutputModeRecord& record, uint32_t channels) const;
+  OutputModeRecord DefaultOutputMode(uint32_t mode, uint32_t channels) const;
+
+  // The control threads' own.
+  bool m_audioSharingEnabled = false;
+  uint32_t m_spatialEnable = 0;
+  uint32_t m_audioSharingLatencyMs = 0;
+
+  std::atomic<SharingPlan> m_sharingPlan = SharingPlan{};
+  static_assert(decltype(m_sharingPlan)::is_always_lock_free);
+
+  // The real-time thread's own, between lock and unlock.
+  SharingPlan m_blockPlan = {};
+  float* m_emptyBuffer = nullptr;         // the centre and LFE of four-channel input
+  float* m_intermediate_audio = nullptr;  // what the engine renders for sharing
+  UNCOMPRESSEDAUDIOFORMAT m_sharedFormat = {};
+  bool m_sharedFormatAnnounced = false;
+  Util::ILogger* const m_sharingLogger = GetLogger(kAudioSharingLogKeyword);
+  SharedMemoryControllerAudio m_sharedMemoryAudio{m_sharingLogger};
 };

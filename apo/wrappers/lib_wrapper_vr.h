@@ -34,7 +34,7 @@ class LibWrapperVr final : public LibWrapperMivo2 {
   void SetRegulatorTuning(uint32_t count, const uint32_t* frequencies, const int32_t* low,
                           const int32_t* high, const uint32_t* isolated) override;
   uint32_t GetOutputModeChannelCount(uint32_t mode) const override;
-  void SetOutputMode(uint32_t mode, const int32_t* matrix) override;
+  void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) override;
 
   void ReadInitParameters();
   bool LoadDefaultTuning();

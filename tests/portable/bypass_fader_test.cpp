@@ -1,0 +1,140 @@
+#include "apo/portable/bypass_fader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDelay = 768;
+constexpr uint32_t kFade = 1024;
+constexpr float kWetGain = 3;
+
+// Mono: the input, kDelay frames later and kWetGain times as large.
+struct Amplifier final : IAudioProcessor {
+  void Process(uint32_t, APO_CONNECTION_PROPERTY** inputs, uint32_t, APO_CONNECTION_PROPERTY** outputs,
+               const float*) override {
+    for (uint32_t i = 0; i < inputs[0]->u32ValidFrameCount; ++i, ++frames) {
+      line.push_back(inputs[0]->u32BufferFlags == BUFFER_VALID ? SamplesOf(*inputs[0])[i] * kWetGain : 0);
+      SamplesOf(*outputs[0])[i] = line.front();
+      line.pop_front();
+    }
+  }
+
+  std::deque<float> line = std::deque<float>(kDelay);
+  size_t frames = 0;
+};
+
+class BypassFaderTest : public testing::Test {
+ protected:
+  void Start(bool bypass, bool crossfade = true) {
+    ASSERT_TRUE(fader->Initialize({&amplifier, kDelay, crossfade, kFade, 1, 1, true}));
+    Run(bypass, 2 * kDelay);
+  }
+
+  // Never zero, and unlike itself at any delay that matters here.
+  float Input(size_t frame) const { return varying ? 1 + static_cast<float>(frame % 5003) / 5003 : 1; }
+
+  // For each frame, the output over the input of kDelay frames before: 1 when dry, kWetGain when wet.
+  std::vector<float> Run(bool bypass, uint32_t frames, uint32_t period = 256,
+                         const float* gainsDb = nullptr) {
+    fader->SetTarget(bypass);
+    std::vector<float> in(frames), out(frames);
+    for (uint32_t i = 0; i < frames; ++i) in[i] = flags == BUFFER_VALID ? Input(time + i) : NAN;
+    for (uint32_t i = 0; i < frames; i += period) {
+      APO_CONNECTION_PROPERTY input = {reinterpret_cast<uintptr_t>(&in[i]), period, flags, 7};
+      APO_CONNECTION_PROPERTY output = {reinterpret_cast<uintptr_t>(&out[i])};
+      APO_CONNECTION_PROPERTY *inputs = &input, *outputs = &output;
+      fader->Process(1, &inputs, 1, &outputs, gainsDb);
+      EXPECT_TRUE(output.u32ValidFrameCount == period && output.u32BufferFlags == flags &&
+                  output.u32Signature == 7);
+    }
+    for (float& sample : out) sample /= Input(time++ - kDelay);
+    return out;
+  }
+
+  // `from` until `start`, then a straight line at a whole fade's slope, then `to`.
+  static void ExpectFade(const std::vector<float>& gains, uint32_t start, float from, float to) {
+    for (uint32_t i = 0; i < gains.size(); ++i) {
+      const float moved = std::min(i < start ? 0 : (kWetGain - 1) * (i - start) / kFade, std::abs(to - from));
+      ASSERT_NEAR(gains[i], from + std::copysign(moved, to - from), 1e-5) << "frame " << i;
+    }
+  }
+
+  Amplifier amplifier;
+  std::unique_ptr<BypassFader> fader = std::make_unique<BypassFader>();
+  APO_BUFFER_FLAGS flags = BUFFER_VALID;
+  bool varying = true;
+  size_t time = kDelay;
+};
+
+TEST_F(BypassFaderTest, FadesLinearlyBetweenAlignedSignalsAndRestsWhileBypassed) {
+  Start(false);
+  ExpectFade(Run(true, 2048), kDelay, kWetGain, 1);
+  const size_t processed = amplifier.frames;
+  ExpectFade(Run(true, 1024), 0, 1, 1);
+  EXPECT_EQ(amplifier.frames, processed);
+  // A long call is cut into chunks of one fade length, and the priming ends with a chunk.
+  ExpectFade(Run(false, 4000, 2000), kFade, 1, kWetGain);
+}
+
+TEST_F(BypassFaderTest, TurnsRoundAtThePresentMix) {
+  Start(false);
+  Run(true, kDelay + 768);
+  Run(false, 256);
+  ExpectFade(Run(true, 1024), 0, 2, 1);
+}
+
+TEST_F(BypassFaderTest, DoesNotJumpWhenItsFirstFadeIsCalledOffBeforeItBegins) {
+  for (bool bypass : {false, true}) {
+    fader = std::make_unique<BypassFader>();
+    Start(bypass);
+    Run(!bypass, kDelay);
+    const float steady = bypass ? 1 : kWetGain;
+    ExpectFade(Run(bypass, 2048), 0, steady, steady);
+  }
+}
+
+TEST_F(BypassFaderTest, NeverPlaysWhatASilentBufferHeld) {
+  Start(true);
+  flags = BUFFER_SILENT;
+  Run(true, kDelay);
+  flags = BUFFER_VALID;
+  ExpectFade(Run(true, kDelay), 0, 0, 0);
+}
+
+TEST_F(BypassFaderTest, GainsScaleTheDrySignal) {
+  Start(true);
+  const float gainDb = -20;
+  EXPECT_NEAR(Run(true, 1024, 256, &gainDb).back(), 0.1, 1e-6);
+}
+
+TEST_F(BypassFaderTest, ADelayThatDoesNotFitIsRefusedAndNotUsed) {
+  Start(true);
+  EXPECT_FALSE(fader->Initialize({&amplifier, 307'201, true, kFade, 1, 1, false}));
+  ExpectFade(Run(true, 310'000, 31'000), 0, 0, 0);
+}
+
+TEST_F(BypassFaderTest, WithoutACrossfadeTheWayLeadsThroughSilence) {
+  varying = false;
+  Start(false, false);
+  for (bool bypass : {true, false}) {
+    const std::vector<float> gains = Run(bypass, 4 * kFade);
+    const float from = bypass ? kWetGain : 1, to = bypass ? 1 : kWetGain;
+    for (uint32_t i = 0; i < kFade; ++i) {
+      const double angle = std::numbers::pi / 2 * i / kFade;
+      ASSERT_NEAR(gains[i], from * std::cos(angle), 1e-5);
+      ASSERT_EQ(gains[kFade + i], 0);
+      ASSERT_NEAR(gains[2 * kFade + i], to * std::sin(angle), 1e-5);
+      ASSERT_EQ(gains[3 * kFade + i], to);
+    }
+  }
+  const float interrupted = Run(true, 256).back();
+  EXPECT_NEAR(Run(false, 256).front(), interrupted, 0.01);
+}
+
+}  // namespace
