@@ -249,29 +249,34 @@ void mivo_vr_mi_virtualizer_steering_enable_set(mivo_vr_state_s* state, int32_t 
 
 /* ---- Speaker virtualizers ---- */
 
-/* Half the angle between the speakers of a pair: degrees, 1..30, default 5. */
+/* Half the angle between the speakers of a pair: degrees, 1..30, default 5. Modes 10 and 11 use each for
+ * its pair, unless they follow the eyes. Modes 12 and 13 use the front angle, in eight steps from 6 up. */
 void mivo_vr_virtualizer_front_speaker_angle_set(mivo_vr_state_s* state, uint32_t degrees);
 void mivo_vr_virtualizer_surround_speaker_angle_set(mivo_vr_state_s* state, uint32_t degrees);
 void mivo_vr_virtualizer_height_speaker_angle_set(mivo_vr_state_s* state, uint32_t degrees);
 
 /* Modes 10 and 11 follow the listener's eyes. Off by default. */
 void mivo_vr_eyes_tracking_enable_set(mivo_vr_state_s* state, int32_t enable);
-/* Up to six values, -999..999: left eye x, y, z, right eye x, y, z. A left x of -999 means no position. */
+/* Up to six values, -999..999: left eye x, y, z, right eye x, y, z. Only x counts: cm, positive toward the
+ * left speaker. A left x of -999 means no position, and the last one holds. */
 void mivo_vr_eyes_coordinates_set(mivo_vr_state_s* state, uint32_t count, const int32_t* values);
 
-/* The first bin whose crosstalk is cancelled: 0..76, default 6. */
+/* The first bin whose crosstalk is cancelled in modes 12, 13 and 15: 0..76, default 6 (330 Hz at 48 kHz).
+ * Bass extraction raises it to its cutoff. */
 void mivo_vr_advanced_speaker_virtualizer_start_bin_set(mivo_vr_state_s* state, uint32_t bin);
 /* Eight words, or null for the defaults (103, 32568, 6698, 5090, 1, 1, 1, 1): a count (4..256), three Q15
  * shares of it (820..32767), a switch, and the rendering modes (0..3) of the front pair, the centre and
  * the other channels. */
 void mivo_vr_advanced_speaker_virtualizer_rendering_config_set(mivo_vr_state_s* state, const int32_t* config);
 
-/* Speaker optimisation in mode 15. Amount 0..8, default 4. */
+/* Speaker optimisation in mode 15. The amount scales the gains that make up for the listener's distance,
+ * not the crosstalk filters: 0..8, default 4. */
 void mivo_vr_dynamic_speaker_optimization_amount_set(mivo_vr_state_s* state, uint32_t amount);
-/* The spacing of up to two speaker pairs: mm, 50..1000, default 160. */
+/* The spacing of outputs 0 and 1 and, with exactly four outputs, of 2 and 3: mm, 50..1000, default 160. */
 void mivo_dynamic_speaker_optimization_speaker_interval_set(mivo_vr_state_s* state, uint32_t count,
                                                             const int32_t* intervals);
-/* cm, 40..400, default 80. */
+/* cm, 40..400, default 80. Beyond 80 the level rises, by 9 dB at 300 and amount 8. The crosstalk filters
+ * are designed for speakers at half this distance. */
 void mivo_vr_listener_z_distance_set(mivo_vr_state_s* state, int32_t distance);
 
 /* ---- Bass ---- */

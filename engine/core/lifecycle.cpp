@@ -8,6 +8,7 @@
 #include "engine/dynamics/band_level_meter.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
+#include "engine/spatial/speakers/virtualizer.h"
 
 namespace mivo {
 namespace {
@@ -23,6 +24,17 @@ struct Setup {
       rate = rate_config_lookup(info.sample_rate);
   }
 };
+
+void carve_speaker_virtualizers(Carver& carver, const mivo_vr_init_info_s& info,
+                                const mivo_vr_rate_config_s& rate, modules_s& modules) {
+  if (!path_has_renderers(info.path_mode)) return;
+  virtualizer_s* virtualizer = carver.create<virtualizer_s>();
+  modules.virtualizer = carver.module(virtualizer_size(), [&](void* memory) {
+    virtualizer->memory = memory;
+    virtualizer_init(virtualizer, rate.listening_area, rate.base_rate);
+    return virtualizer;
+  });
+}
 
 void carve_output(Carver& carver, const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate,
                   modules_s& modules) {
@@ -54,6 +66,7 @@ Layout carve_engine(Carver& carver, const Setup& setup) {
   const mivo_vr_rate_config_s& rate = *setup.rate;
   Layout layout = {filterbanks_init(carver, state_channel_capacity(&info), rate), {}};
   carve_dynamics(carver, info, rate, layout.modules);
+  carve_speaker_virtualizers(carver, info, rate, layout.modules);
   carve_output(carver, info, rate, layout.modules);
   return layout;
 }

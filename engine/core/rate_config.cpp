@@ -9,6 +9,8 @@
 #include "engine/core/height_curves.h"
 #include "engine/dynamics/leveler/tables.h"
 #include "engine/dynamics/regulator/tables.h"
+#include "engine/spatial/speakers/dso_loudness.h"
+#include "engine/spatial/speakers/head_model.h"
 
 namespace mivo {
 namespace {
@@ -56,6 +58,8 @@ constexpr mivo_vr_rate_config_s rate_config(uint32_t base_rate, uint32_t multipl
       .lfe_weights = kLfeWeights[index].data(),
       .regulator_table = &kRegulatorTables[index],
       .leveler_tables = &kLevelerTables[index],
+      .listening_area = &kListeningAreaTables[index],
+      .dso_loudness = &kDsoLoudnessTables[index],
       .metadata_time_factor = static_cast<float>(-std::numbers::log2e * base_rate / 25),
       .leveler_target_slew = level_from_db(kTargetSlewDbPerSecond * kBaseBlockLength / base_rate),
   };

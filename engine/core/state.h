@@ -13,6 +13,7 @@
 #include "engine/core/rate_config.h"
 #include "engine/core/state_lock.h"
 #include "engine/mivo_vr.h"
+#include "engine/spatial/speakers/eye_geometry.h"
 
 namespace mivo {
 
@@ -23,6 +24,7 @@ struct output_stage_s;
 struct speaker_output_s;
 struct surround_compressor_s;
 struct volume_leveler_s;
+struct virtualizer_s;
 
 // What the last prepare was given. Only the real-time thread touches it.
 struct call_s {
@@ -53,6 +55,8 @@ struct modules_s {
 
   void* mix_matrix_memory;
 
+  virtualizer_s* virtualizer;  // with the crosstalk canceller
+
   audio_optimizer_s* audio_optimizer;
   speaker_output_s* speaker_output;  // path mode 0
   output_stage_s* output_stage;      // path modes 1 and 2
@@ -69,6 +73,9 @@ struct leveler_memory_s {
 struct chain_memory_s {
   content_steering_values steering;
   leveler_memory_s leveler;
+
+  bool virtualizer_active;  // a speaker virtualizer ran in the last block
+  eye_geometry_s eyes;
 
   // The custom matrix without the inputs that were silent; null when it has to be built again.
   const mix_matrix_rows_s* mix_rows;

@@ -29,6 +29,11 @@ struct mivo_vr_band_frame_s {
   mivo_vr_band_buffer_s* upper;  // the bins from 77 up, at rates above 48 kHz; else null
 
   bool is_silent(uint32_t channel) const { return (silent_mask & channel_bit(channel)) != 0; }
+
+  // After a stage has mixed `left` and the channel after it into each other.
+  void mark_pair_mixed(uint32_t left) {
+    if (!is_silent(left) || !is_silent(left + 1)) silent_mask &= ~(channel_bit(left) | channel_bit(left + 1));
+  }
 };
 
 // data[row] points at `max_columns` floats and starts on 32 bytes.

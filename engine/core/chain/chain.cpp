@@ -6,6 +6,8 @@
 #include "engine/core/chain/block.h"
 #include "engine/core/chain/dynamics_stage.h"
 #include "engine/core/chain/output_stages.h"
+#include "engine/core/chain/speaker_stages.h"
+#include "engine/core/chain/three_pair_path.h"
 #include "engine/core/mixing/lfe.h"
 
 namespace mivo {
@@ -85,6 +87,9 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 
   apply_dynamics(block);
 
+  if (block.paths.three_pair) virtualize_three_pairs(block);
+  reset_idle_virtualizers(block);
+
   fit_output_layout(block);
   const float equalizer_headroom = equalize_bins(block);
   mix_outputs(block);
@@ -96,6 +101,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 size_t chain_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
   const size_t largest_stage = std::max({
       dynamics_stage_scratch_size(),
+      speaker_stages_scratch_size(info),
       output_stages_scratch_size(info, rate),
   });
   return carved_size(carve_block_records, rate) + largest_stage;
