@@ -9,14 +9,39 @@
 namespace bench {
 namespace {
 
-std::vector<Comparison>& comparisons() {
-  static std::vector<Comparison> all;
+constexpr int kLongRepetitions = 7;
+
+struct Row {
+  std::string name;
+  std::string peer_name;
+  double goal;
+
+  std::string ours() const { return name + "/velmar"; }
+  std::string peer() const { return name + "/" + peer_name; }
+};
+
+std::vector<Row>& rows() {
+  static std::vector<Row> all;
   return all;
 }
 
-std::string our_benchmark(const Comparison& comparison) { return comparison.name + "/velmar"; }
-std::string peer_benchmark(const Comparison& comparison) {
-  return comparison.name + "/" + comparison.peer_name;
+std::string duration_text(double ns) {
+  const auto [divisor, unit] = ns < 1e4   ? std::pair{1e0, "ns"}
+                               : ns < 1e7 ? std::pair{1e3, "us"}
+                                          : std::pair{1e6, "ms"};
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", ns / divisor, unit);
+  return text;
+}
+
+void register_long(const std::string& name, const Measurement& measure) {
+  const Body body = [=](benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(measure());
+  };
+  benchmark::RegisterBenchmark(name.c_str(), body)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kLongRepetitions);
 }
 
 // Keeps each benchmark's best repetition: whatever else runs on the machine can only add time.
@@ -41,22 +66,21 @@ class RatioReporter : public benchmark::BenchmarkReporter {
   }
 
   void Finalize() override {
-    std::printf("\n%-28s %14s  %-8s %14s %7s %6s\n", "benchmark", "ours, ns", "peer", "peer's, ns", "ratio",
-                "goal");
-    for (const Comparison& comparison : comparisons()) print_row(comparison);
+    std::printf("\n%-32s %10s  %-10s %10s %7s %6s\n", "benchmark", "ours", "peer", "peer's", "ratio", "goal");
+    for (const Row& row : rows()) print_row(row);
   }
 
   bool failed() const { return failed_; }
 
  private:
-  void print_row(const Comparison& comparison) const {
-    const auto ours = best_ns_.find(our_benchmark(comparison)),
-               peer = best_ns_.find(peer_benchmark(comparison));
+  void print_row(const Row& row) const {
+    const auto ours = best_ns_.find(row.ours()), peer = best_ns_.find(row.peer());
     if (ours == best_ns_.end() || peer == best_ns_.end()) return;
     const double ratio = ours->second / peer->second;
-    std::printf("%-28s %14.1f  %-8s %14.1f %7.2f %6.2f%s\n", comparison.name.c_str(), ours->second,
-                comparison.peer_name.c_str(), peer->second, ratio, comparison.goal,
-                ratio > comparison.goal ? "  missed" : "");
+    std::printf("%-32s %10s  %-10s %10s %7.3f", row.name.c_str(), duration_text(ours->second).c_str(),
+                row.peer_name.c_str(), duration_text(peer->second).c_str(), ratio);
+    if (row.goal != kNoGoal) std::printf(" %6.2f%s", row.goal, ratio > row.goal ? "  missed" : "");
+    std::printf("\n");
   }
 
   std::map<std::string, double> best_ns_;
@@ -65,10 +89,16 @@ class RatioReporter : public benchmark::BenchmarkReporter {
 
 }  // namespace
 
-void compare(const Comparison& comparison) {
-  comparisons().push_back(comparison);
-  benchmark::RegisterBenchmark(our_benchmark(comparison).c_str(), comparison.ours)->UseRealTime();
-  benchmark::RegisterBenchmark(peer_benchmark(comparison).c_str(), comparison.peer)->UseRealTime();
+void compare(const Comparison<Body>& comparison) {
+  const Row& row = rows().emplace_back(Row{comparison.name, comparison.peer_name, comparison.goal});
+  benchmark::RegisterBenchmark(row.ours().c_str(), comparison.ours)->UseRealTime();
+  benchmark::RegisterBenchmark(row.peer().c_str(), comparison.peer)->UseRealTime();
+}
+
+void compare_long(const Comparison<Measurement>& comparison) {
+  const Row& row = rows().emplace_back(Row{comparison.name, comparison.peer_name, comparison.goal});
+  register_long(row.ours(), comparison.ours);
+  register_long(row.peer(), comparison.peer);
 }
 
 }  // namespace bench

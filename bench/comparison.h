@@ -9,18 +9,24 @@
 
 namespace bench {
 
-// Timed by the wall clock, so a peer may be another process.
 using Body = std::function<void(benchmark::State&)>;
 
+// Does a long piece of work once, and returns the seconds of it that count.
+using Measurement = std::function<double()>;
+
+inline constexpr double kNoGoal = 0;
+
+template <typename Work>
 struct Comparison {
   std::string name;
-  Body ours;
+  Work ours;
   std::string peer_name;
-  Body peer;
+  Work peer;
   double goal;  // the most that our time over the peer's should be
 };
 
-// Registers the benchmarks NAME/velmar and NAME/PEER_NAME, and a line in the table of ratios.
-void compare(const Comparison& comparison);
+// Both register the benchmarks NAME/velmar and NAME/PEER_NAME, and a line in the table of ratios.
+void compare(const Comparison<Body>& comparison);
+void compare_long(const Comparison<Measurement>& comparison);
 
 }  // namespace bench
