@@ -1,7 +1,7 @@
 #include "engine/dynamics/dialog_enhancer/detection.h"
 
+#include <bit>
 #include <cmath>
-#include <functional>
 #include <numeric>
 
 namespace mivo {
@@ -22,14 +22,24 @@ const BandRow& dialog_enhancer_ring_push(dialog_mean_ring_s<kCapacity>& ring, ui
   return ring.mean;
 }
 
+// The sums of `term(values, first band)`. Unrolled, they stay in registers.
+template <typename Term>
+BandRow sum_over_rows(std::span<const BandRow> rows, Term term) {
+  std::array<f32x4, kMaxBands / kLanes> sums{};
+  for (const BandRow& row : rows) {
+#pragma GCC unroll 5
+    for (uint32_t band = 0; band < kMaxBands; band += kLanes)
+      sums[band / kLanes] += term(load4(&row[band]), band);
+  }
+  return std::bit_cast<BandRow>(sums);
+}
+
 // Half the standard deviation of each band.
 BandRow dialog_enhancer_band_history_distance(std::span<const BandRow> history, const BandRow& mean) {
-  BandRow squares{};
-  for (const BandRow& row : history) {
-    squares = map_bands(
-        [](f32x4 sum, f32x4 value, f32x4 centre) { return sum + (centre - value) * (centre - value); },
-        squares, row, mean);
-  }
+  const BandRow squares = sum_over_rows(history, [&](f32x4 value, uint32_t band) {
+    const f32x4 distance = load4(&mean[band]) - value;
+    return distance * distance;
+  });
   const float scale = 0.5f / std::sqrt(static_cast<float>(history.size() - 1));
   return map_bands([&](f32x4 sum) { return scale * sqrt4(sum); }, squares);
 }
@@ -87,8 +97,7 @@ const BandRow& dialog_enhancer_detect(dialog_detector_s& detector, const dialog_
 
 float dialog_enhancer_band_change(dialog_band_change_s& unit, uint32_t window, const BandRow& powers) {
   unit.powers.push(powers, window);
-  BandRow now{};
-  for (const BandRow& row : unit.powers.values(window)) now = map_bands(std::plus(), now, row);
+  const BandRow now = sum_over_rows(unit.powers.values(window), [](f32x4 power, uint32_t) { return power; });
   const BandRow before = unit.window_sums.push(now, window);
 
   // In double precision: the squares span more than a float's range.
