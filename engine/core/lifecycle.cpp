@@ -1,5 +1,6 @@
 // The size of an engine, its layout in the caller's memory, and its end.
 #include "engine/core/chain/dynamics_stage.h"
+#include "engine/core/chain/renderer_path.h"
 #include "engine/core/commit.h"
 #include "engine/core/frame_driver.h"
 #include "engine/core/output/output_stage.h"
@@ -66,6 +67,7 @@ Layout carve_engine(Carver& carver, const Setup& setup) {
   const mivo_vr_rate_config_s& rate = *setup.rate;
   Layout layout = {filterbanks_init(carver, state_channel_capacity(&info), rate), {}};
   carve_dynamics(carver, info, rate, layout.modules);
+  carve_binaural_renderer(carver, info, layout.modules);
   carve_speaker_virtualizers(carver, info, rate, layout.modules);
   carve_output(carver, info, rate, layout.modules);
   return layout;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/core/configuration.h"
 #include "engine/core/front_end.h"
@@ -18,6 +19,7 @@
 namespace mivo {
 
 struct band_level_meter_s;
+struct binaural_renderer_s;
 struct dialog_enhancer_s;
 struct ieq_target_s;
 struct output_stage_s;
@@ -55,6 +57,7 @@ struct modules_s {
 
   void* mix_matrix_memory;
 
+  binaural_renderer_s* binaural_renderer;
   virtualizer_s* virtualizer;  // with the crosstalk canceller
 
   audio_optimizer_s* audio_optimizer;
@@ -69,12 +72,21 @@ struct leveler_memory_s {
   float level_offset;  // level130: the leveler's gain in the last block, for the modules that come before it
 };
 
+// What the binaural renderer is set up for.
+struct renderer_use_s {
+  bool for_speakers;
+  bool for_objects;
+
+  bool operator==(const renderer_use_s&) const = default;
+};
+
 // What the chain remembers from one block to the next.
 struct chain_memory_s {
   content_steering_values steering;
   leveler_memory_s leveler;
 
-  bool virtualizer_active;  // a speaker virtualizer ran in the last block
+  std::optional<renderer_use_s> renderer_use;  // in the last block
+  bool virtualizer_active;                     // a speaker virtualizer ran in the last block
   eye_geometry_s eyes;
 
   // The custom matrix without the inputs that were silent; null when it has to be built again.

@@ -1,10 +1,10 @@
 #include "tests/support/tuning.h"
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
+#include "apo/portable/tuning_text.h"
 #include "tests/support/engine_rig.h"
 
 namespace test {
@@ -27,18 +27,15 @@ mivo_vr_init_info_s tuned_info(const Tuning& tuning, uint32_t rate, uint32_t pat
 }  // namespace
 
 Payload tuning_payload(const std::string& name) {
-  std::ifstream file(source_path("apo/resources/tuning_" + name + ".txt"), std::ios::binary);
-  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> bytes;
-  uint32_t bits = 0, held = 0;
-  for (char c; file.get(c);) {
-    if (digits.find(c) == digits.npos) continue;
-    bits = bits << 6 | static_cast<uint32_t>(digits.find(c));
-    if ((held += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (held -= 8)));
-  }
-  if (bytes.empty()) throw std::runtime_error("no tuning resource " + name);
-  Payload payload(bytes.size() / 2);
-  std::memcpy(payload.data(), bytes.data(), 2 * payload.size());
+  std::string text;
+  std::vector<uint8_t> slots(TuningPieces::kSlots * TuningPieces::kSlotBytes);
+  TuningPieces pieces(slots.data());
+  const bool is_missing =
+      ReadFileToString(source_path("apo/resources/tuning_" + name + ".txt").string(), &text);
+  if (is_missing || !ParseTuningText(text, pieces) || pieces.count != 1)
+    throw std::runtime_error("cannot read the tuning " + name);
+  Payload payload(pieces.sizes[0] / 2);
+  std::memcpy(payload.data(), pieces.pieces[0], 2 * payload.size());
   return payload;
 }
 

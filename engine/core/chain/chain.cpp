@@ -6,6 +6,7 @@
 #include "engine/core/chain/block.h"
 #include "engine/core/chain/dynamics_stage.h"
 #include "engine/core/chain/output_stages.h"
+#include "engine/core/chain/renderer_path.h"
 #include "engine/core/chain/speaker_stages.h"
 #include "engine/core/chain/three_pair_path.h"
 #include "engine/core/mixing/lfe.h"
@@ -87,6 +88,11 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 
   apply_dynamics(block);
 
+  if (block.paths.renderer) {
+    prepare_renderer_bed(block);
+    render_bed(block);
+  }
+  release_idle_renderer(block);
   if (block.paths.three_pair) virtualize_three_pairs(block);
   reset_idle_virtualizers(block);
 
@@ -101,6 +107,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 size_t chain_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
   const size_t largest_stage = std::max({
       dynamics_stage_scratch_size(),
+      renderer_path_scratch_size(info),
       speaker_stages_scratch_size(info),
       output_stages_scratch_size(info, rate),
   });

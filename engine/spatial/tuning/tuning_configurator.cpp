@@ -7,16 +7,16 @@
 namespace mivo {
 namespace {
 
-bool count_is_valid(const TuningPieces& pieces) {
+bool count_is_valid(const tuning_pieces_s& pieces) {
   return pieces.count >= 1 && pieces.count <= kMaxTuningPieces;
 }
 
-Words first_piece(const TuningPieces& pieces) { return {pieces.bytes[0], pieces.sizes[0]}; }
+Words first_piece(const tuning_pieces_s& pieces) { return {pieces.bytes[0], pieces.sizes[0]}; }
 
 }  // namespace
 
-TuningResult tuning_configurator_query(const TuningPieces& pieces, uint64_t* bytes,
-                                       delay_bank_config_s* config) {
+tuning_result_e tuning_configurator_query(const tuning_pieces_s& pieces, uint64_t* bytes,
+                                          delay_bank_config_s* config) {
   *bytes = 0;
   if (!count_is_valid(pieces)) return kTuningInvalid;
   if (uint64_t need; tuning_image_check(first_piece(pieces), &need, config) == kTuningValid) {
@@ -27,13 +27,13 @@ TuningResult tuning_configurator_query(const TuningPieces& pieces, uint64_t* byt
 
   tuning_reader_s reader = tuning_reader_open(pieces.bytes, pieces.sizes, pieces.count);
   tuning_header_s header;
-  const TuningResult result = tuning_reader_validate(reader, &header, config);
+  const tuning_result_e result = tuning_reader_validate(reader, &header, config);
   if (result != kTuningInvalid) *bytes = tuning_tables_size(header);
   return result;
 }
 
-TuningResult tuning_configurator_run(const TuningPieces& pieces, uint32_t requested_rate, void* memory,
-                                     LoadedTuning* loaded) {
+tuning_result_e tuning_configurator_run(const tuning_pieces_s& pieces, uint32_t requested_rate, void* memory,
+                                        loaded_tuning_s* loaded) {
   *loaded = {};
   if (!count_is_valid(pieces) || !memory) return kTuningInvalid;
   // The memory was sized for the image, so an image that fails now is not tried as a payload.
@@ -43,7 +43,7 @@ TuningResult tuning_configurator_run(const TuningPieces& pieces, uint32_t reques
 
   tuning_reader_s reader = tuning_reader_open(pieces.bytes, pieces.sizes, pieces.count);
   tuning_header_s header;
-  const TuningResult result = tuning_reader_validate(reader, &header);
+  const tuning_result_e result = tuning_reader_validate(reader, &header);
   if (result == kTuningInvalid || header.components == 0 ||
       !tuning_serves_rate(header.sample_rate, requested_rate))
     return kTuningInvalid;
@@ -62,8 +62,8 @@ uint32_t mivo_tuning_configurator_load(const void* const* pieces, const uint64_t
                                        source_renderer_tuning_s** source_renderer,
                                        delay_bank_tuning_s** delay_bank, void* memory, uint32_t* version,
                                        uint32_t* second_version) {
-  mivo::LoadedTuning loaded{};
-  const mivo::TuningResult result =
+  mivo::loaded_tuning_s loaded{};
+  const mivo::tuning_result_e result =
       source_renderer && delay_bank
           ? mivo::tuning_configurator_run({pieces, sizes, count}, 0, memory, &loaded)
           : mivo::kTuningInvalid;

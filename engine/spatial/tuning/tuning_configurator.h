@@ -8,19 +8,19 @@
 
 namespace mivo {
 
-struct TuningPieces {
+struct tuning_pieces_s {
   const void* const* bytes;
   const uint64_t* sizes;
   uint32_t count;
 };
 
 // `bytes` is 0 for invalid data.
-TuningResult tuning_configurator_query(const TuningPieces& pieces, uint64_t* bytes,
-                                       delay_bank_config_s* config = nullptr);
+tuning_result_e tuning_configurator_query(const tuning_pieces_s& pieces, uint64_t* bytes,
+                                          delay_bank_config_s* config = nullptr);
 
 // `memory` holds what the query asked for; a `requested_rate` of 0 stands for any. Besides what the query
 // refuses, data without a head model or for another rate is invalid. `loaded` is then all zero.
-TuningResult tuning_configurator_run(const TuningPieces& pieces, uint32_t requested_rate, void* memory,
-                                     LoadedTuning* loaded);
+tuning_result_e tuning_configurator_run(const tuning_pieces_s& pieces, uint32_t requested_rate, void* memory,
+                                        loaded_tuning_s* loaded);
 
 }  // namespace mivo

@@ -12,7 +12,7 @@
 
 namespace mivo {
 
-enum TuningResult : uint32_t { kTuningValid = 0, kTuningInvalid = 1, kTuningHasUnknownRecords = 2 };
+enum tuning_result_e : uint32_t { kTuningValid = 0, kTuningInvalid = 1, kTuningHasUnknownRecords = 2 };
 
 // Every check word starts from this.
 inline constexpr uint16_t kTuningCheckSeed = 0x564D;
@@ -164,7 +164,7 @@ struct tuning_header_s {
 };
 
 // Where a load puts its results.
-struct LoadedTuning {
+struct loaded_tuning_s {
   source_renderer_tuning_s* source_renderer;
   delay_bank_tuning_s* delay_bank;
   uint32_t version;

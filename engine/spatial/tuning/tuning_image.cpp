@@ -142,7 +142,7 @@ void settle_filter_form(source_renderer_tuning_s& head) {
 
 }  // namespace
 
-TuningResult tuning_image_check(Words image, uint64_t* bytes, delay_bank_config_s* config) {
+tuning_result_e tuning_image_check(Words image, uint64_t* bytes, delay_bank_config_s* config) {
   const std::optional<Image> read = read_image(image);
   if (!read) return kTuningInvalid;
   *bytes = tuning_tables_size(read->header);
@@ -150,7 +150,8 @@ TuningResult tuning_image_check(Words image, uint64_t* bytes, delay_bank_config_
   return kTuningValid;
 }
 
-TuningResult tuning_image_unpack(Words image, uint32_t requested_rate, void* memory, LoadedTuning* loaded) {
+tuning_result_e tuning_image_unpack(Words image, uint32_t requested_rate, void* memory,
+                                    loaded_tuning_s* loaded) {
   const std::optional<Image> read = read_image(image);
   if (!read || !tuning_serves_rate(read->header.sample_rate, requested_rate)) return kTuningInvalid;
   *loaded = tuning_tables_convert(read->fields, read->header, memory);

@@ -9,9 +9,10 @@
 namespace mivo {
 
 // Gives the bytes that the unpacked records need.
-TuningResult tuning_image_check(Words image, uint64_t* bytes, delay_bank_config_s* config = nullptr);
+tuning_result_e tuning_image_check(Words image, uint64_t* bytes, delay_bank_config_s* config = nullptr);
 
 // Writes `loaded` only on success. Its versions are the number of the image's form, 1 or 2.
-TuningResult tuning_image_unpack(Words image, uint32_t requested_rate, void* memory, LoadedTuning* loaded);
+tuning_result_e tuning_image_unpack(Words image, uint32_t requested_rate, void* memory,
+                                    loaded_tuning_s* loaded);
 
 }  // namespace mivo

@@ -121,8 +121,8 @@ bool tuning_reader_has_words(const tuning_reader_s& reader, uint32_t bytes) {
 
 uint16_t tuning_reader_next_word(tuning_reader_s& reader) { return take_word(reader)[0]; }
 
-TuningResult tuning_reader_scan(tuning_reader_s& reader) {
-  TuningResult result = kTuningValid;
+tuning_result_e tuning_reader_scan(tuning_reader_s& reader) {
+  tuning_result_e result = kTuningValid;
   reader.fields = {};
   while (tuning_reader_has_words(reader, 2)) {
     const uint16_t check_before = reader.running_check;
@@ -144,9 +144,9 @@ TuningResult tuning_reader_scan(tuning_reader_s& reader) {
   return result;
 }
 
-TuningResult tuning_reader_validate(tuning_reader_s& reader, tuning_header_s* header,
-                                    delay_bank_config_s* config) {
-  const TuningResult result = tuning_reader_scan(reader);
+tuning_result_e tuning_reader_validate(tuning_reader_s& reader, tuning_header_s* header,
+                                       delay_bank_config_s* config) {
+  const tuning_result_e result = tuning_reader_scan(reader);
   if (result == kTuningInvalid) return result;
   *header = read_header(reader.fields);
   close_segment(reader, reader.running_check, 0);

@@ -28,11 +28,11 @@ bool tuning_reader_has_words(const tuning_reader_s& reader, uint32_t bytes);
 uint16_t tuning_reader_next_word(tuning_reader_s& reader);  // 0 at the end
 
 // Finds the fields. A record that is cut short, or of the wrong kind for its id, makes the payload invalid.
-TuningResult tuning_reader_scan(tuning_reader_s& reader);
+tuning_result_e tuning_reader_scan(tuning_reader_s& reader);
 
 // Scans, then tests the check words, the versions, and that the renderers can hold the data.
-TuningResult tuning_reader_validate(tuning_reader_s& reader, tuning_header_s* header,
-                                    delay_bank_config_s* config = nullptr);
+tuning_result_e tuning_reader_validate(tuning_reader_s& reader, tuning_header_s* header,
+                                       delay_bank_config_s* config = nullptr);
 
 uint32_t tuning_rate_from_code(uint32_t code);  // 0 for an unknown code
 

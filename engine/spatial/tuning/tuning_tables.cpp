@@ -32,7 +32,7 @@ source_renderer_tuning_s* carve_source_renderer(Carver& carver, const tuning_hea
   return head;
 }
 
-LoadedTuning carve_records(Carver& carver, const tuning_header_s& header) {
+loaded_tuning_s carve_records(Carver& carver, const tuning_header_s& header) {
   delay_bank_tuning_s* room = carve_delay_bank(carver, header);
   return {carve_source_renderer(carver, header), room, header.version, header.second_version};
 }
@@ -195,9 +195,10 @@ RoomScale room_scale_from_words(const std::array<uint16_t, kRoomScaleWords>& wor
 
 size_t tuning_tables_size(const tuning_header_s& header) { return carved_size(carve_records, header); }
 
-LoadedTuning tuning_tables_convert(const TuningFields& fields, const tuning_header_s& header, void* memory) {
+loaded_tuning_s tuning_tables_convert(const TuningFields& fields, const tuning_header_s& header,
+                                      void* memory) {
   Carver carver(memory);
-  const LoadedTuning loaded = carve_records(carver, header);
+  const loaded_tuning_s loaded = carve_records(carver, header);
   convert_room(fields, header, *loaded.delay_bank);
   convert_head(fields, header, *loaded.source_renderer);
   return loaded;

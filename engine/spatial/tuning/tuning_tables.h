@@ -26,6 +26,7 @@ bool tuning_serves_rate(uint32_t tuning_rate, uint32_t requested_rate);
 size_t tuning_tables_size(const tuning_header_s& header);
 
 // Builds both records in `memory` from fields that fit.
-LoadedTuning tuning_tables_convert(const TuningFields& fields, const tuning_header_s& header, void* memory);
+loaded_tuning_s tuning_tables_convert(const TuningFields& fields, const tuning_header_s& header,
+                                      void* memory);
 
 }  // namespace mivo

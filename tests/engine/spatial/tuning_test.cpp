@@ -157,7 +157,7 @@ TEST(TuningPayload, ServesMultiplesOfItsRate) {
     const void* bytes = payload.data();
     const uint64_t size = 2 * payload.size();
     DirtyBlock memory(Tuning(payload).bytes);
-    LoadedTuning loaded;
+    loaded_tuning_s loaded;
     EXPECT_EQ(tuning_configurator_run({&bytes, &size, 1}, requested, memory.get(), &loaded) == kTuningValid,
               served)
         << requested;

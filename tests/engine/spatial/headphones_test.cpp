@@ -1,0 +1,95 @@
+// Output modes 8 and 9 with the committed tuning, heard through the whole engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/base/geometry.h"
+#include "tests/support/ear_cues.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/measured_head.h"
+#include "tests/support/tuning.h"
+
+namespace {
+
+using namespace mivo;
+using namespace test;
+
+constexpr int32_t kDegree = 128;
+constexpr double kImpulseDb = -20;
+constexpr double kEarShareDb = -3.01;  // each ear gets half of a source's power
+
+struct Headphones : Engine {
+  explicit Headphones(uint32_t mode = MIVO_VR_MODE_HEADPHONES, uint32_t rate = 48000)
+      : Engine(headphone_info(rate, 1)) {
+    set_mode(mode);
+    mivo_vr_surround_decoder_enable_set(*this, 0);
+  }
+
+  Audio response(uint32_t channel, uint32_t channels, size_t blocks = 4) {
+    const auto height = static_cast<float>(amplitude_from_db(kImpulseDb));
+    return run(only_in(channel, channels, impulse(height, blocks * block())));
+  }
+
+  EarCues cues(uint32_t channel, uint32_t channels) {
+    return ear_cues(direct_sound(response(channel, channels), latency(), rate()), rate(),
+                    -kImpulseDb - kEarShareDb);
+  }
+};
+
+void expect_heard_at(const EarCues& cues, int azimuth) {
+  const EarCues measured = ear_cues(head_response(azimuth), 48000);
+  EXPECT_LT(largest_cue_error_db(cues, measured), 3) << azimuth;
+  EXPECT_NEAR(cues.right_lag_us, measured.right_lag_us, 100) << azimuth;
+}
+
+TEST(Headphones, SourcesStayInTheRoomWhenTheHeadTurns) {
+  // A positive yaw turns the head to the right.
+  for (const int yaw : {30, -60, 180}) {
+    Headphones engine;
+    const int32_t head[] = {yaw * kDegree, 0, 0};
+    engine.call.head_orientation = head;
+    expect_heard_at(engine.cues(kCentre, 6), yaw);
+  }
+}
+
+TEST(Headphones, ATurningHeadMakesNoClick) {
+  Headphones engine;
+  int32_t head[] = {-30 * kDegree, 0, 0};
+  engine.call.head_orientation = head;
+  const Signal tone = sine(500, -20, 60 * engine.block(), 48000);
+  Signal left;
+  for (auto start = tone.begin(); start != tone.end(); start += engine.block(), head[0] += kDegree) {
+    const Signal played = engine.run(only_in(kCentre, 6, Signal(start, start + engine.block())))[kLeft];
+    left.insert(left.end(), played.begin(), played.end());
+  }
+  EXPECT_LT(band_db(left, 1500, 20000, 48000), rms_db(left) - 60);
+}
+
+TEST(Headphones, TheLfeIsLowPassedAndTheSameInBothEars) {
+  const auto play = [](double hz) { return Headphones().run(only_in(kLfe, 6, sine(hz, -30, 8192, 48000))); };
+  const Audio bass = play(60);
+  EXPECT_EQ(bass[kLeft], bass[kRight]);
+  EXPECT_NEAR(tone_db(settled(bass[kLeft]), 60, 48000), -30 + 7, 1.5);
+  EXPECT_LT(rms_db(settled(play(1000)[kLeft])), -70);
+}
+
+TEST(Headphones, TheRoomIsQuietAndDoesNotOutliveItsMode) {
+  Headphones engine;
+  const Audio out = engine.response(kCentre, 6, 20);
+  const Audio direct = direct_sound(out, engine.latency(), 48000);
+  const auto energy_db = [](Samples signal) { return rms_db(signal) + 10 * std::log10(signal.size()); };
+  const size_t first_reflection = engine.latency() + 256;
+  const Samples left = Samples(out[kLeft]).subspan(first_reflection),
+                right = Samples(out[kRight]).subspan(first_reflection);
+  EXPECT_NEAR(energy_db(left), energy_db(direct[kLeft]) - 13, 4);
+  EXPECT_NEAR(energy_db(left), energy_db(right), 1);
+  EXPECT_LT(std::abs(match(left, right, 0).gain), 0.2);
+
+  const Audio silence(6, Signal(4 * engine.block()));
+  engine.set_mode(MIVO_VR_MODE_STEREO);
+  EXPECT_GT(peak(engine.run(silence)), 0);
+  engine.set_mode(MIVO_VR_MODE_HEADPHONES);
+  EXPECT_EQ(peak(engine.run(silence)), 0);
+}
+
+}  // namespace
