@@ -10,6 +10,7 @@
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
 #include "engine/spatial/speakers/virtualizer.h"
+#include "engine/spatial/surround_decoder/surround_decoder.h"
 
 namespace mivo {
 namespace {
@@ -66,6 +67,7 @@ Layout carve_engine(Carver& carver, const Setup& setup) {
   const mivo_vr_init_info_s& info = setup.info;
   const mivo_vr_rate_config_s& rate = *setup.rate;
   Layout layout = {filterbanks_init(carver, state_channel_capacity(&info), rate), {}};
+  layout.modules.surround_decoder = carver.module(surround_decoder_size(), surround_decoder_init);
   carve_dynamics(carver, info, rate, layout.modules);
   carve_binaural_renderer(carver, info, layout.modules);
   carve_speaker_virtualizers(carver, info, rate, layout.modules);

@@ -11,6 +11,7 @@
 #include "engine/dynamics/regulator/tables.h"
 #include "engine/spatial/speakers/dso_loudness.h"
 #include "engine/spatial/speakers/head_model.h"
+#include "engine/spatial/surround_decoder/steering.h"
 
 namespace mivo {
 namespace {
@@ -60,6 +61,7 @@ constexpr mivo_vr_rate_config_s rate_config(uint32_t base_rate, uint32_t multipl
       .leveler_tables = &kLevelerTables[index],
       .listening_area = &kListeningAreaTables[index],
       .dso_loudness = &kDsoLoudnessTables[index],
+      .upmix_smoothing = &kUpmixSmoothing[index],
       .metadata_time_factor = static_cast<float>(-std::numbers::log2e * base_rate / 25),
       .leveler_target_slew = level_from_db(kTargetSlewDbPerSecond * kBaseBlockLength / base_rate),
   };

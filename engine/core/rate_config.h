@@ -14,6 +14,7 @@ namespace mivo {
 struct leveler_tables_s;
 struct dso_loudness_table_s;
 struct listening_area_table_s;
+struct upmix_smoothing_s;
 
 struct mivo_vr_rate_config_s {
   uint32_t sample_rate;
@@ -37,6 +38,7 @@ struct mivo_vr_rate_config_s {
   const leveler_tables_s* leveler_tables;
   const listening_area_table_s* listening_area;
   const dso_loudness_table_s* dso_loudness;
+  const upmix_smoothing_s* upmix_smoothing;
 
   float metadata_time_factor;  // turns a time of the DRC metadata into octaves of decay per block
   float leveler_target_slew;   // level130 per block

@@ -25,6 +25,8 @@ struct ieq_target_s;
 struct output_stage_s;
 struct speaker_output_s;
 struct surround_compressor_s;
+struct surround_decoder_s;
+struct upmix_config_s;
 struct volume_leveler_s;
 struct virtualizer_s;
 
@@ -50,6 +52,8 @@ struct call_s {
 
 // Fixed at init. A module that the configuration leaves out is null.
 struct modules_s {
+  surround_decoder_s* surround_decoder;
+
   surround_compressor_s* surround_compressor;
   dialog_enhancer_s* dialog_enhancer;
   ieq_target_s* ieq_target;
@@ -83,6 +87,7 @@ struct renderer_use_s {
 // What the chain remembers from one block to the next.
 struct chain_memory_s {
   content_steering_values steering;
+  const upmix_config_s* upmix_config;  // null if the last block was not upmixed
   leveler_memory_s leveler;
 
   std::optional<renderer_use_s> renderer_use;  // in the last block

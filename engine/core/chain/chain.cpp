@@ -9,6 +9,7 @@
 #include "engine/core/chain/renderer_path.h"
 #include "engine/core/chain/speaker_stages.h"
 #include "engine/core/chain/three_pair_path.h"
+#include "engine/core/chain/upmix_stage.h"
 #include "engine/core/mixing/lfe.h"
 
 namespace mivo {
@@ -85,6 +86,7 @@ mivo_vr_content_steering_s export_steering(const content_steering_values& values
 void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
   limit_lfe_band(block);
   extract_bass(block);
+  upmix_stage(block);
 
   apply_dynamics(block);
 
@@ -106,6 +108,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
 
 size_t chain_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
   const size_t largest_stage = std::max({
+      upmix_scratch_size(rate),
       dynamics_stage_scratch_size(),
       renderer_path_scratch_size(info),
       speaker_stages_scratch_size(info),

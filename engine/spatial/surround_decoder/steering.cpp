@@ -1,0 +1,140 @@
+#include "engine/spatial/surround_decoder/steering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "engine/core/base/level_math.h"
+#include "engine/primitives/constant_math.h"
+
+namespace mivo {
+namespace {
+
+constexpr upmix_smoothing_s smoothing_at(double base_rate) {
+  // Seconds. A low band has few bins and needs longer for a steady direction.
+  constexpr double kLowestTimeConstant = 0.099, kTimeConstantStep = 0.004, kSlowHalfLife = 0.2;
+  const double block = kBaseBlockLength / base_rate;
+  upmix_smoothing_s smoothing{{}, static_cast<float>(constant::exp2(-block / kSlowHalfLife))};
+  for (uint32_t band = 0; band < kMaxBands; ++band) {
+    const double time_constant = kLowestTimeConstant - band * kTimeConstantStep;
+    smoothing.attack[band] =
+        static_cast<float>(1 - constant::exp2(-std::numbers::log2e * block / time_constant));
+  }
+  return smoothing;
+}
+
+float smooth(float previous, float input, float share) {
+  const float value = (1 - share) * previous + share * input;
+  return std::abs(value) < std::numeric_limits<float>::min() ? 0 : value;
+}
+
+// 0 up to 3 dB above the slow power, 1 from 9 dB.
+float onset_strength(float power, float slow_power) {
+  constexpr float kFloor = 1e-9f, kThreshold = 0.5011872f, kPerOctave = 0.5017167f;
+  const float rise = kThreshold * (power + kFloor) / (slow_power + kFloor);
+  return rise > 1 ? std::clamp(kPerOctave * log2_approx(rise), 0.0f, 1.0f) : 0;
+}
+
+// The angle of (x, y) in turns, 0..1, within 0.0007.
+float turns_of(float x, float y) {
+  const float across = std::abs(x), up = std::abs(y);
+  if (!(across + up > 0)) return 0;
+  const float ratio = std::min(across, up) / std::max(across, up);
+  const float octant = (0.16864014f - 0.043182373f * ratio) * ratio;
+  const float quadrant = up >= across ? 0.25f - octant : octant;
+  const float half = x >= 0 ? quadrant : 0.5f - quadrant;
+  return y < 0 ? 1 - half : half;
+}
+
+uint32_t direction_of(const band_statistics_s& statistics) {
+  constexpr uint32_t kFineSteps = 32;
+  const float fine = turns_of(statistics.difference, 2 * statistics.cross) * (kDirections * kFineSteps);
+  return std::min(static_cast<uint32_t>(fine + 0.5f) / kFineSteps, kDirections - 1);
+}
+
+const upmix_region_s& region_at(const upmix_instance_s& instance, uint32_t direction) {
+  const upmix_region_s* region = instance.regions.data();
+  while (region->end <= direction) ++region;
+  return *region;
+}
+
+pair_gains_s scaled(pair_gains_s gains, float gain) { return {gains.left * gain, gains.right * gain}; }
+
+// `kept` of the centre stays; the rest is decoded again as left alone and as right alone, `moved` each.
+void redistribute(band_steering_s& steering, const upmix_instance_s& instance, float kept, float moved) {
+  constexpr uint32_t kCentreOutput = 1;
+  upmix_feed_s& centre = steering.feeds[steering.feeds[0].output == kCentreOutput ? 0 : 1];
+  if (centre.output != kCentreOutput) return;
+
+  const upmix_region_s& left = region_at(instance, 0);
+  const upmix_region_s& right = region_at(instance, kDirections / 2 - 1);
+  const auto add = [&](uint32_t output, float gain) {
+    if (gain != 0) steering.feeds[steering.feed_count++] = {output, scaled(centre.gains, moved * gain)};
+  };
+  for (const upmix_feed_s& feed : {left.primary, left.secondary}) add(feed.output, feed.gains.left);
+  for (const upmix_feed_s& feed : {right.primary, right.secondary}) add(feed.output, feed.gains.right);
+  centre.gains = scaled(centre.gains, kept);
+}
+
+}  // namespace
+
+constinit const PerBaseRate<upmix_smoothing_s> kUpmixSmoothing = {
+    smoothing_at(kBaseRates[0]), smoothing_at(kBaseRates[1]), smoothing_at(kBaseRates[2])};
+
+void band_statistics_update(band_statistics_s& statistics, std::span<const pair_bin_s> bins, float attack,
+                            float slow_decay) {
+  f32x4 left{}, right{}, cross{};
+  for (const pair_bin_s& bin : bins) {
+    left += norm(bin.left);
+    right += norm(bin.right);
+    cross += bin.left.re * bin.right.re + bin.left.im * bin.right.im;
+  }
+  const float power = lane_sum(left + right);
+  statistics.sum = smooth(statistics.sum, power, attack);
+  statistics.difference = smooth(statistics.difference, lane_sum(left - right), attack);
+  statistics.cross = smooth(statistics.cross, lane_sum(cross), attack);
+
+  const float onset = onset_strength(power, statistics.slow_sum);
+  statistics.transient = onset > statistics.transient ? onset : statistics.transient * slow_decay;
+  statistics.slow_sum = smooth(statistics.slow_sum, power, 1 - slow_decay);
+}
+
+void band_steer(band_steering_s& steering, const band_statistics_s& statistics,
+                const upmix_instance_s& instance, const ambience_mode_s& ambience) {
+  // The dominant sound is the pair's projection on its principal axis, times its coherence:
+  // the matrix [[left, cross], [cross, right]]. A band far below kQuietPower is all ambience.
+  constexpr float kQuietPower = 2e-7f;
+  const float scale = 1 / (statistics.sum + kQuietPower);
+  const float tilt = 0.5f * statistics.difference * scale;
+  const float cross = statistics.cross * scale;
+  const float half_coherence = std::sqrt(tilt * tilt + cross * cross);
+  const float left = half_coherence + tilt, right = half_coherence - tilt;
+
+  const auto of_dominant = [&](const upmix_feed_s& feed) {
+    const pair_gains_s pan = feed.gains;
+    return upmix_feed_s{feed.output,
+                        {pan.left * left + pan.right * cross, pan.left * cross + pan.right * right}};
+  };
+  const upmix_region_s& region = region_at(instance, direction_of(statistics));
+  steering.feed_count = 2;
+  steering.feeds[0] = of_dominant(region.primary);
+  steering.feeds[1] = of_dominant(region.secondary);
+  steering.left_ambience = {1 - left, -cross};
+  steering.right_ambience = {-cross, 1 - right};
+
+  // A crossfade that keeps the power although the two matrices are correlated.
+  const float transient = statistics.transient;
+  const float steady = std::sqrt(1 - transient * transient);
+  const float gain = 1 / std::sqrt(1 + 2 * ambience.correlation * transient * steady);
+  steering.steady = gain * steady;
+  steering.transient = gain * transient;
+}
+
+void centre_bass_redistribute(PerBand<band_steering_s>& steering, const upmix_instance_s& instance) {
+  constexpr float kHalfPower = 0.70710677f;
+  redistribute(steering[0], instance, 0, kHalfPower);
+  redistribute(steering[1], instance, kHalfPower, 0.5f);
+}
+
+}  // namespace mivo

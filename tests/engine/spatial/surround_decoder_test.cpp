@@ -1,0 +1,160 @@
+// The decoder on sub-band samples, where every configuration can be reached in both of its modes.
+#include "engine/spatial/surround_decoder/surround_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/base/band_tables.h"
+#include "engine/spatial/surround_decoder/configurations.h"
+#include "engine/spatial/surround_decoder/steering.h"
+#include "tests/support/dirty_block.h"
+#include "tests/support/signals.h"
+
+namespace mivo {
+namespace {
+
+constexpr uint32_t kUpperBins = 64;
+constexpr uint32_t kSlotFloats = 2 * (kBins + kUpperBins);
+constexpr uint32_t kBlockFloats = kSlots * kSlotFloats;
+
+// Each signal is a channel's slots one after the other, the upper bins behind the main ones.
+test::Audio decode(const upmix_config_s& config, bool full_mode, const test::Audio& input) {
+  const auto carve = [](Carver& carver) {
+    return std::array{band_buffer_carve(carver, kMaxOutputChannels, kSlots, kBins),
+                      band_buffer_carve(carver, kMaxOutputChannels, kSlots, kUpperBins)};
+  };
+  test::DirtyBlock storage(carved_size(carve)), memory(surround_decoder_size());
+  test::DirtyBlock scratch(surround_decoder_scratch_size(kUpperBins));
+  Carver carver(storage.get());
+  auto [main, upper] = carve(carver);
+  surround_decoder_s* decoder = surround_decoder_init(memory.get());
+
+  test::Audio output(config.output_channels);
+  for (size_t start = 0; start < input[0].size(); start += kBlockFloats) {
+    main.channels = upper.channels = config.input_channels;
+    for (uint32_t channel = 0; channel < main.channels; ++channel) {
+      for (uint32_t slot = 0; slot < kSlots; ++slot) {
+        const float* from = &input[channel][start + slot * kSlotFloats];
+        std::copy_n(from, 2 * kBins, main.data[channel][slot]);
+        std::copy_n(from + 2 * kBins, 2 * kUpperBins, upper.data[channel][slot]);
+      }
+    }
+    surround_decoder_process(decoder, &main, &upper, &config, kBandEnds[2].data(), &kUpmixSmoothing[2],
+                             {full_mode, full_mode}, scratch.get());
+    for (uint32_t channel = 0; channel < main.channels; ++channel) {
+      for (uint32_t slot = 0; slot < kSlots; ++slot) {
+        for (const mivo_vr_band_buffer_s* buffer : {&main, &upper})
+          std::copy_n(buffer->data[channel][slot], 2 * buffer->bins, std::back_inserter(output[channel]));
+      }
+    }
+  }
+  return output;
+}
+
+double total_db(const test::Audio& audio) {
+  double power = 0;
+  for (const test::Signal& signal : audio) power += std::pow(10, test::rms_db(test::settled(signal)) / 10);
+  return 10 * std::log10(power);
+}
+
+TEST(SurroundDecoder, EveryConfigurationKeepsTheEnergyOfNoise) {
+  const test::Audio noise = test::uncorrelated_noise(8, -30, 120 * kBlockFloats);
+  for (const upmix_config_s& config : kUpmixConfigs) {
+    const test::Audio input(noise.begin(), noise.begin() + config.input_channels);
+    for (bool full_mode : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << &config - kUpmixConfigs.data() << (full_mode ? " full" : " reduced"));
+      const test::Audio output = decode(config, full_mode, input);
+      const double gain_db = total_db(output) - total_db(input) - test::db_from_amplitude(config.gain);
+      EXPECT_NEAR(gain_db, 0, full_mode ? 2 : 0.5);
+      for (uint32_t channel = 0; channel < config.output_channels; ++channel) {
+        if (channel != kLfe) {
+          EXPECT_GT(test::rms_db(test::settled(output[channel])), -45) << channel;
+        }
+      }
+      EXPECT_EQ(output[kLfe], input.size() > kLfe ? input[kLfe] : test::Signal(input[0].size()));
+    }
+  }
+}
+
+TEST(SurroundDecoder, TheAmbienceMatricesCrossfadeAtConstantPower) {
+  for (const upmix_config_s& config : kUpmixConfigs) {
+    const upmix_instance_s& instance = *config.routes[config.route_count - 1].instance;
+    for (const ambience_mode_s& mode : {instance.ambience->full, instance.ambience->reduced}) {
+      for (float transient : {0.0f, 0.7f, 1.0f}) {
+        band_steering_s steering;
+        band_steer(steering, {.transient = transient}, instance, mode);
+        double power = 0;
+        for (uint32_t output = 0; output < instance.outputs; ++output) {
+          for (uint32_t source = 0; source < mode.sources; ++source) {
+            power += std::pow(steering.steady * mode.steady[output][source] +
+                                  steering.transient * mode.transient[output][source],
+                              2);
+          }
+        }
+        EXPECT_NEAR(power, 2, 1e-3) << &config - kUpmixConfigs.data();
+      }
+    }
+  }
+}
+
+// Far below the level at which a direction counts, all is ambience and the decoder is a fixed filter.
+TEST(SurroundDecoder, TheDecorrelatorDelaysEachBinByItsOwnTimes) {
+  struct Case {
+    uint32_t bin;
+    std::vector<uint32_t> slots;
+  };
+  const Case cases[] = {{0, {0, 23, 29, 31}}, {18, {0, 13, 17, 19}}, {19, {0, 5, 7, 11}},
+                        {40, {0, 1, 5, 7}},   {76, {0, 1, 2, 3}},    {140, {0, 1, 2, 3}}};
+  constexpr uint32_t kStart = 253;  // the echoes span the block in which the lines are moved back
+  test::Audio input(2, test::Signal(80 * kBlockFloats));
+  for (const Case& c : cases) input[kRight][kStart * kSlotFloats + 2 * c.bin + 1] = 1e-7f;
+  const test::Signal output = decode(kUpmixConfigs[kUpmixStereoTo51], true, input)[kRight];
+
+  size_t echoes = 0;
+  for (const Case& c : cases) {
+    for (uint32_t slot : c.slots)
+      EXPECT_GT(std::abs(output[(kStart + slot) * kSlotFloats + 2 * c.bin + 1]), 5e-9)
+          << c.bin << ", " << slot;
+    echoes += c.slots.size();
+  }
+  EXPECT_EQ(std::ranges::count_if(output, [](float x) { return std::abs(x) > 1e-10; }), echoes);
+}
+
+TEST(SurroundDecoder, ASoundEncodedForASpeakerComesFromItAlone) {
+  struct Case {
+    upmix_config_e config;
+    uint32_t pair;
+    double degrees;
+    uint32_t speaker;
+  };
+  const Case cases[] = {
+      {kUpmixStereoTo712, kLeft, 45, kCentre},          {kUpmixStereoTo712, kLeft, 119.5, kRightSurround},
+      {kUpmixStereoTo712, kLeft, 127.9, kRightBack},    {kUpmixStereoTo712, kLeft, -37.9, kLeftBack},
+      {kUpmixStereoTo512, kLeft, -29.5, kLeftSurround}, {kUpmix51To51Dialog, kLeft, 119.5, kRightSurround},
+      {kUpmix71To71Dialog, kLeft, -37.9, kLeftBack},    {kUpmix51To71, kLeftSurround, 30, kLeftBack},
+      {kUpmix51To712, kLeftSurround, 60, kRightBack},   {kUpmix71To512, kLeftBack, 90, kRightSurround},
+      {kUpmix71To712, kLeftBack, 0, kLeftBack},
+  };
+  const test::Signal noise = test::white_noise(-30, 8 * kBlockFloats);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.config << " at " << c.degrees);
+    const upmix_config_s& config = kUpmixConfigs[c.config];
+    const auto pan = std::polar(1.0f, static_cast<float>(c.degrees * std::numbers::pi / 180));
+    test::Audio input(config.input_channels, test::Signal(noise.size()));
+    for (size_t i = 0; i < noise.size(); ++i) {
+      input[c.pair][i] = pan.real() * noise[i];
+      input[c.pair + 1][i] = pan.imag() * noise[i];
+    }
+    test::Audio output = decode(config, false, input);
+    EXPECT_NEAR(total_db({output[c.speaker]}), -30 + test::db_from_amplitude(config.gain), 0.3);
+    output.erase(output.begin() + c.speaker);
+    EXPECT_LT(total_db(output), -60);
+  }
+}
+
+}  // namespace
+}  // namespace mivo
