@@ -28,3 +28,8 @@ if(VELMAR_SANITIZERS)
   add_compile_options(-fsanitize=${VELMAR_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${VELMAR_SANITIZERS})
 endif()
+
+if(VELMAR_SANITIZERS MATCHES "fuzzer")
+  # Tracing every comparison of the signal loops would slow a fuzzer tenfold and teach it nothing.
+  set(VELMAR_ENGINE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+endif()

@@ -1,0 +1,124 @@
+// Any configuration, then any mix of settings, layouts, metadata and samples: the output must stay finite
+// and within full scale.
+#include <bit>
+#include <limits>
+
+#include "tests/fuzz/fuzzer.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/random_settings.h"
+#include "tests/support/tuning.h"
+
+namespace fuzz {
+namespace {
+
+constexpr uint32_t kMostBlocks = 96;
+
+mivo_vr_init_info_s any_info(Input& input) {
+  const uint32_t rate =
+      input.among({48000u, 48000u, 48000u, 44100u, 32000u, 44100u, 32000u, 88200u, 96000u, 176400u, 192000u});
+  const auto tuned = input.among({+[](uint32_t r, uint32_t p) { return test::plain_info(r, p); },
+                                  test::headphone_info, test::speaker_info, test::speaker_info});
+  mivo_vr_init_info_s info = tuned(rate, input.among({0u, 0u, 1u, 2u, 9u}));
+  info.content_classifier_off = input.below(2);
+  info.harmonic_bass_on = input.below(2);
+  info.extended_bed = input.among({0u, 0u, 1u, 1u, 2u});
+  info.max_objects = input.among({0u, 0u, 1u, 4u, 13u, 16u, 40u});
+  info.extra_channels = input.among({0u, 2u, 2u, 6u, 8u, 12u});
+  return info;
+}
+
+test::Signal any_signal(Input& input, size_t frames) {
+  const float level = input.among({0.0f, 1e-38f, 1e-20f, 1e-5f, 0.01f, 0.3f, 1.0f, 30.0f, 1e30f});
+  const uint32_t shape = input.below(5);
+  uint32_t noise = input.below(256);
+  test::Signal signal(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    noise = noise * 1664525 + 1013904223;
+    switch (shape) {
+      case 0: signal[i] = level * (static_cast<float>(noise) * 0x1p-31f - 1); break;
+      case 1: signal[i] = level; break;
+      case 2: signal[i] = i / 100 % 2 ? level : -level; break;
+      case 3: signal[i] = i == 77 ? level : 0; break;
+      default: signal[i] = std::bit_cast<float>(noise);
+    }
+  }
+  return signal;
+}
+
+// The optional arguments of prepare. They stay as they are from call to call until they are drawn anew.
+class CallArguments {
+ public:
+  void draw(Input& input, test::Engine::Call& call) {
+    switch (input.below(6)) {
+      case 0: call.steering = any_record(input, steering_, true); break;
+      case 1: call.drc_metadata = any_record(input, drc_, false); break;
+      case 2: call.downmix_levels = any_record(input, downmix_, false) ? downmix_.data() : nullptr; break;
+      case 3: call.head_orientation = any_record(input, head_, false) ? head_.data() : nullptr; break;
+      case 4: call.height_layout = input.below(2); break;
+      default: call.trim = test::any_value(input);
+    }
+  }
+
+ private:
+  template <typename Record>
+  static const Record* any_record(Input& input, Record& record, bool full_range) {
+    if (input.below(4) == 0) return nullptr;
+    std::array<int32_t, sizeof(Record) / sizeof(int32_t)> words;
+    for (int32_t& word : words) word = full_range ? static_cast<int32_t>(input()) : test::any_value(input);
+    record = std::bit_cast<Record>(words);
+    return &record;
+  }
+
+  mivo_vr_content_steering_s steering_{};
+  mivo_vr_drc_metadata_s drc_{};
+  std::array<int32_t, 2> downmix_{};
+  std::array<int32_t, 3> head_{};
+};
+
+std::vector<void*> pointers_to(test::Audio& audio) {
+  std::vector<void*> pointers;
+  for (test::Signal& signal : audio) pointers.push_back(signal.data());
+  return pointers;
+}
+
+// Returns the blocks that it asked for.
+uint32_t play(Input& input, test::Engine& engine, uint32_t channels) {
+  const uint32_t blocks = input.among({1u, 1u, 2u, 3u, 8u});
+  const size_t frames = size_t{blocks} * engine.block();
+  test::Audio in = {any_signal(input, frames)};
+  const bool alike = input.below(2);
+  while (in.size() < channels) in.push_back(alike ? in[0] : any_signal(input, frames));
+
+  std::vector<void*> from = pointers_to(in);
+  const uint32_t outputs = engine.prepare({channels, 1, MIVO_VR_FORMAT_FLOAT, from.data()}, blocks);
+  if (outputs == 0) return 1;
+  test::Audio out(outputs, test::Signal(frames, std::numeric_limits<float>::quiet_NaN()));
+  std::vector<void*> to = pointers_to(out);
+  engine.process({outputs, 1, MIVO_VR_FORMAT_FLOAT, to.data()});
+  require(test::peak(out) <= 1, "every output sample is written, finite and within full scale");
+  return blocks;
+}
+
+}  // namespace
+
+void run(Bytes bytes) {
+  Input input(bytes);
+  test::Engine engine(any_info(input));
+  CallArguments arguments;
+  uint32_t channels = 2;
+  for (uint32_t blocks = 0; !input.empty() && blocks < kMostBlocks;) {
+    switch (input.below(16)) {
+      case 0: channels = input.among({1u, 2u, 2u, 6u, 8u, 10u, 0u, 4u, 13u}); break;
+      case 1:
+      case 2: arguments.draw(input, engine.call); break;
+      case 3: engine.set_mode(input.below(16)); break;
+      case 4: mivo_vr_reset(engine); break;
+      case 5:
+      case 6:
+      case 7: blocks += play(input, engine, channels); break;
+      default: test::call_any_setter(engine, input);
+    }
+  }
+}
+
+}  // namespace fuzz
