@@ -3,8 +3,6 @@
 import pathlib
 import subprocess
 
-import numpy as np
-
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BASE_RATES = (32000, 44100, 48000)
 
@@ -25,9 +23,3 @@ def write_source(path, generator, text):
     path = ROOT / path
     path.write_text(f"// Made by tools/{pathlib.Path(generator).name}. Change the generator, not this file.\n{text}")
     subprocess.run(["clang-format", "-i", path], check=True)
-
-
-def bin_centres(base_rate):
-    """Of the 77 hybrid bins, in Hz."""
-    split = [1, 1, 3, 3, 5, 6, 7, 9, 10, 11, 14, 14, 18, 18, 22, 26]
-    return np.array(split + list(range(28, 512, 8))) * base_rate / 1024

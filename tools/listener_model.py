@@ -5,7 +5,8 @@ sound field on a rigid sphere."""
 import numpy as np
 import scipy.special
 
-from common import BASE_RATES, bin_centres, braces, float_literal, write_source
+from common import BASE_RATES, braces, float_literal, write_source
+from tuning.geometry import bin_frequencies
 
 RADIUS = 0.0765381  # metres
 SOUND_SPEED = 343.3
@@ -77,7 +78,7 @@ def path_lengths(directions, distance, detour):
 
 def fit_responses(rate, detour):
     """Groups of four bins x terms x (four real parts, four imaginary parts)."""
-    frequencies = bin_centres(rate)[: -(-BINS[rate] // 4) * 4]
+    frequencies = bin_frequencies(rate)[: -(-BINS[rate] // 4) * 4]
     delays = (path_lengths(DIRECTIONS, FAR_AWAY, detour) - FAR_AWAY) / SOUND_SPEED
     responses = sphere_response(DIRECTIONS, FAR_AWAY, frequencies) * np.exp(2j * np.pi * np.outer(delays, frequencies))
     coefficients = fit(responses)

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Fits the renderers' tuning to the measured head and writes the four resources in apo/resources."""
 
+import base64
+
 import numpy as np
 
 from common import BASE_RATES, ROOT
@@ -77,8 +79,16 @@ def speaker_payload(rate):
     return payload.encode(common_fields(rate, with_reflections=False) | ears | {"gates_room": True})
 
 
+def resource_path(name):
+    return ROOT / f"apo/resources/tuning_{name}.txt"
+
+
 def write_resource(name, data):
-    (ROOT / f"apo/resources/tuning_{name}.txt").write_text(payload.resource_text(data))
+    resource_path(name).write_text(payload.resource_text(data))
+
+
+def read_resource(name):
+    return base64.b64decode(resource_path(name).read_text().strip('{"}\n'))
 
 
 def main():

@@ -1,6 +1,7 @@
 // The size of an engine, its layout in the caller's memory, and its end.
 #include "engine/core/chain/dynamics_stage.h"
 #include "engine/core/chain/renderer_path.h"
+#include "engine/core/chain/speaker_stages.h"
 #include "engine/core/commit.h"
 #include "engine/core/frame_driver.h"
 #include "engine/core/output/output_stage.h"
@@ -9,7 +10,6 @@
 #include "engine/dynamics/band_level_meter.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
-#include "engine/spatial/speakers/virtualizer.h"
 #include "engine/spatial/surround_decoder/surround_decoder.h"
 
 namespace mivo {
@@ -26,17 +26,6 @@ struct Setup {
       rate = rate_config_lookup(info.sample_rate);
   }
 };
-
-void carve_speaker_virtualizers(Carver& carver, const mivo_vr_init_info_s& info,
-                                const mivo_vr_rate_config_s& rate, modules_s& modules) {
-  if (!path_has_renderers(info.path_mode)) return;
-  virtualizer_s* virtualizer = carver.create<virtualizer_s>();
-  modules.virtualizer = carver.module(virtualizer_size(), [&](void* memory) {
-    virtualizer->memory = memory;
-    virtualizer_init(virtualizer, rate.listening_area, rate.base_rate);
-    return virtualizer;
-  });
-}
 
 void carve_output(Carver& carver, const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate,
                   modules_s& modules) {

@@ -18,9 +18,12 @@
 
 namespace mivo {
 
+struct advanced_virtualizer_s;
+struct aside_delay_s;
 struct band_level_meter_s;
 struct binaural_renderer_s;
 struct dialog_enhancer_s;
+struct dynamic_speaker_optimization_s;
 struct ieq_target_s;
 struct output_stage_s;
 struct speaker_output_s;
@@ -63,6 +66,9 @@ struct modules_s {
 
   binaural_renderer_s* binaural_renderer;
   virtualizer_s* virtualizer;  // with the crosstalk canceller
+  advanced_virtualizer_s* advanced_virtualizer;
+  dynamic_speaker_optimization_s* dso;
+  aside_delay_s* aside_delay;
 
   audio_optimizer_s* audio_optimizer;
   speaker_output_s* speaker_output;  // path mode 0

@@ -1,6 +1,7 @@
 #include "engine/core/base/band_gains.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/base/level_math.h"
 #include "engine/primitives/simd.h"
@@ -143,6 +144,10 @@ int band_gain_curve(uint32_t bands, float* gains, float* out) {
 
 void frame_gain_apply(mivo_vr_band_buffer_s* buffer, float gain) {
   for (uint32_t channel = 0; channel < buffer->channels; ++channel) channel_scale(*buffer, channel, gain);
+}
+
+void frame_trim_gain(mivo_vr_band_buffer_s* buffer, int32_t trim) {
+  if (trim != 0) frame_gain_apply(buffer, std::pow(10.0f, static_cast<float>(trim) * 0.05f * 0.5f));
 }
 
 void pair_matrix_apply(float* a, float* b, uint32_t bins, float m00, float m01, float m10, float m11) {

@@ -45,6 +45,9 @@ int band_gain_curve(uint32_t bands, float* gains, float* out);
 
 void frame_gain_apply(mivo_vr_band_buffer_s* buffer, float gain);
 
+// The same for the trim of objects, in half dB.
+void frame_trim_gain(mivo_vr_band_buffer_s* buffer, int32_t trim);
+
 // (a, b) = (m00 a + m01 b, m10 a + m11 b) for each complex bin.
 void pair_matrix_apply(float* a, float* b, uint32_t bins, float m00, float m01, float m10, float m11);
 

@@ -47,6 +47,9 @@ struct block_levels_s {
   float output_gain() const { return std::max(residual, 0.0f); }
 };
 
+// What the speaker virtualizers lead around their renderers.
+enum aside_channel_e : uint32_t { kAsideCentre, kAsideLfe, kAsideDry, kAsideChannels = kAsideDry + 2 };
+
 struct block_s {
   mivo_vr_state_s& state;
   engine_params_s& params;
@@ -64,6 +67,8 @@ struct block_s {
   // Work space for the dynamics, and again for the speaker output chain: twelve rows each.
   mivo_vr_band_levels_s band_levels;
   mivo_vr_band_gains_s band_gains;
+
+  mivo_vr_band_buffer_s aside;  // by aside_channel_e
 
   // What the stages add up for the meter.
   PerBand<int32_t> display_gains;  // db16

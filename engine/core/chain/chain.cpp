@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/chain/advanced_path.h"
 #include "engine/core/chain/block.h"
 #include "engine/core/chain/dynamics_stage.h"
 #include "engine/core/chain/output_stages.h"
@@ -19,12 +20,14 @@ namespace {
 struct BlockRecords {
   mivo_vr_band_levels_s band_levels;
   mivo_vr_band_gains_s band_gains;
+  mivo_vr_band_buffer_s aside;
 };
 
 BlockRecords carve_block_records(Carver& carver, const mivo_vr_rate_config_s& rate) {
   BlockRecords records = {
       .band_levels = float_matrix_carve(carver, kMaxBedChannels, kMaxBands),
       .band_gains = float_matrix_carve(carver, kMaxBedChannels, kMaxBands),
+      .aside = band_buffer_carve(carver, kAsideChannels, kSlots, kBins),
   };
   records.band_levels.columns = records.band_gains.columns = rate.band_count;
   return records;
@@ -83,24 +86,35 @@ mivo_vr_content_steering_s export_steering(const content_steering_values& values
           word(values.surround_compressor), word(values.virtualizer)};
 }
 
+void virtualize(block_s& block) {
+  const block_paths_s& paths = block.paths;
+  if (paths.renderer) {
+    prepare_renderer_bed(block);
+    if (paths.stereo_speakers) split_for_crosstalk(block);
+    render_bed(block);
+  }
+  release_idle_renderer(block);
+  if (paths.stereo_speakers) cancel_crosstalk(block);
+  if (paths.advanced) render_advanced_bed(block);
+  if (paths.three_pair) virtualize_three_pairs(block);
+  reset_idle_virtualizers(block);
+}
+
 void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
+  // The advanced path may hold the copy back, into a block in which the steering has begun.
+  if (block.paths.stereo_speaker_steering || block.paths.advanced) keep_dry_copy(block);
   limit_lfe_band(block);
   extract_bass(block);
   upmix_stage(block);
 
   apply_dynamics(block);
 
-  if (block.paths.renderer) {
-    prepare_renderer_bed(block);
-    render_bed(block);
-  }
-  release_idle_renderer(block);
-  if (block.paths.three_pair) virtualize_three_pairs(block);
-  reset_idle_virtualizers(block);
+  virtualize(block);
 
   fit_output_layout(block);
   const float equalizer_headroom = equalize_bins(block);
   mix_outputs(block);
+  if (block.paths.advanced) close_advanced_path(block);
   finish_block(block, staging, equalizer_headroom);
 }
 
@@ -136,6 +150,7 @@ mivo_vr_content_steering_s engine_process_block(mivo_vr_state_s* state, mivo_vr_
       .level = sum_levels(state->params),
       .band_levels = records.band_levels,
       .band_gains = records.band_gains,
+      .aside = records.aside,
       .display_gains = {},
       .display_levels = {},
       .scratch = carver.rest(),

@@ -74,6 +74,16 @@ const mix_matrix_rows_s* current_mix_rows(const block_s& block) {
 // The level of the frame as the speaker output chain receives it.
 constexpr float kChainLevel = kBlockLevelOffset - kChainHeadroom;
 
+speaker_chain_distance_s speaker_chain_distance(const block_s& block) {
+  constexpr float kFullAmount = 8;
+  const dso_params_s& params = block.params.dso;
+  return {block.paths.advanced ? block.state.modules.dso : nullptr,
+          {params.follows_distance, static_cast<uint32_t>(params.listener_distance),
+           static_cast<float>(params.amount.active) / kFullAmount},
+          params.curves.reference_level,
+          {params.curves.curve_a.data(), params.curves.curve_b.data()}};
+}
+
 speaker_chain_inputs_s speaker_chain_inputs(const block_s& block, float output_gain) {
   constexpr float kLimiterGain = 0.246629223f;  // 32.06 dB
   const engine_params_s& params = block.params;
@@ -90,6 +100,7 @@ speaker_chain_inputs_s speaker_chain_inputs(const block_s& block, float output_g
                     .postgain = postgain,
                     .reference_level = kLimiterGain,
                     .output_gain = output_gain - (kChainLevel + kLimiterGain)},
+      .distance = speaker_chain_distance(block),
       .postgain = postgain,
       .chain_level = kChainLevel,
       .optimizer_gains =

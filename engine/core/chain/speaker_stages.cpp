@@ -2,13 +2,65 @@
 
 #include <utility>
 
+#include "engine/core/chain/advanced_path.h"
 #include "engine/spatial/speakers/virtualizer.h"
 
 namespace mivo {
 
+void carve_speaker_virtualizers(Carver& carver, const mivo_vr_init_info_s& info,
+                                const mivo_vr_rate_config_s& rate, modules_s& modules) {
+  if (!path_has_renderers(info.path_mode)) return;
+  virtualizer_s* virtualizer = carver.create<virtualizer_s>();
+  modules.virtualizer = carver.module(virtualizer_size(), [&](void* memory) {
+    virtualizer->memory = memory;
+    virtualizer_init(virtualizer, rate.listening_area, rate.base_rate);
+    return virtualizer;
+  });
+  if (has_advanced_virtualizer(info)) carve_advanced_virtualizer(carver, info, rate, modules);
+}
+
 size_t speaker_stages_scratch_size(const mivo_vr_init_info_s& info) {
   if (!path_has_renderers(info.path_mode)) return 0;
-  return std::max(virtualizer_scratch_size(), crosstalk_canceller_scratch_size());
+  return std::max({virtualizer_scratch_size(), crosstalk_canceller_scratch_size(),
+                   has_advanced_virtualizer(info) ? advanced_path_scratch_size() : 0});
+}
+
+void keep_dry_copy(block_s& block) {
+  for (const uint32_t side : {kLeft, kRight})
+    channel_copy(block.aside, kAsideDry + side, block.frame.main, side);
+}
+
+void crossfade_to_dry(block_s& block) {
+  // The virtualized signal comes out louder than the dry one, which has not met the block's gain yet.
+  constexpr float kVirtualizedLevel = level_from_db(-2.5);
+  const float share = block.state.chain.steering.virtualizer;
+  const float virtualized = exp2_scaled(kVirtualizedLevel, kOctavesPerLevelExact) * share;
+  const float dry = exp2_scaled(block.level.band_gain(), kOctavesPerLevelExact) * (1 - share);
+  for (const uint32_t side : {kLeft, kRight}) {
+    channel_scale(block.frame.main, side, virtualized);
+    channel_add_scaled(block.frame.main, side, block.aside, kAsideDry + side, dry);
+    block.frame.silent_mask &= ~channel_bit(side);
+  }
+}
+
+void split_for_crosstalk(block_s& block) {
+  crosstalk_canceller_s* canceller = block.state.modules.virtualizer->canceller;
+  const mivo_vr_band_buffer_s centre = band_buffer_view(block.aside, kAsideCentre, 1);
+  crosstalk_canceller_configure(canceller, block.rate.base_rate, block.params.virtualizer.front_angle.active);
+  crosstalk_canceller_split(canceller, block.frame.main, &centre, nullptr);
+}
+
+void cancel_crosstalk(block_s& block) {
+  // Rendered objects keep their bass, and have no centre set aside.
+  const bool has_channels = block.paths.renderer;
+  const uint32_t start_bin = std::max(block.params.virtualizer.start_bin.active,
+                                      has_channels ? block.params.bass_extraction.extracted_bins() : 0);
+  const mivo_vr_band_buffer_s centre = band_buffer_view(block.aside, kAsideCentre, 1);
+  crosstalk_canceller_process(block.state.modules.virtualizer->canceller, block.frame.main,
+                              has_channels ? &centre : nullptr, start_bin, block.rate.band_ends,
+                              block.scratch);
+  block.frame.mark_pair_mixed(kLeft);
+  if (block.paths.stereo_speaker_steering) crossfade_to_dry(block);
 }
 
 void reset_idle_virtualizers(block_s& block) {
@@ -16,6 +68,7 @@ void reset_idle_virtualizers(block_s& block) {
   const bool was_active = std::exchange(block.state.chain.virtualizer_active, active);
   if (active || !was_active) return;
   virtualizer_init(block.state.modules.virtualizer, block.rate.listening_area, block.rate.base_rate);
+  if (has_advanced_virtualizer(block.state.info)) reset_advanced_virtualizer(block.state.modules);
 }
 
 }  // namespace mivo

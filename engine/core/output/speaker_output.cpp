@@ -76,7 +76,7 @@ void add_to_row(mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* gains, uint
 
 bool has_band_stages(const speaker_chain_inputs_s& inputs, const speaker_chain_regulation_s& regulation) {
   return regulation.enabled || inputs.optimizer_gains || inputs.graphic_equalizer_gains ||
-         inputs.bass_enhancer_gains;
+         inputs.bass_enhancer_gains || inputs.distance.dso;
 }
 
 void switch_regulator(speaker_output_s& speaker, const speaker_chain_regulation_s& regulation) {
@@ -106,6 +106,14 @@ void add_optimizer(Block& block) {
                block.inputs.optimizer_gains[block.audible.frame_channels[row]]);
 }
 
+void add_distance_gains(Block& block, float output_gain, void* scratch) {
+  const auto& [dso, listener, reference_level, curves] = block.inputs.distance;
+  const float full_scale = block.inputs.chain_level - (block.inputs.postgain + output_gain);
+  dynamic_speaker_optimization_distance_offset(block.levels, block.gains, listener);
+  dynamic_speaker_optimization_distance_gains(dso, block.levels, block.gains, listener, reference_level,
+                                              curves, full_scale, scratch);
+}
+
 // The bins above the last band follow it. They go first, as applying the band gains changes them.
 void apply_gains(Block& block, const mivo_vr_band_buffer_s* upper, float gain, float ceiling) {
   if (upper) {
@@ -122,7 +130,9 @@ void apply_gains(Block& block, const mivo_vr_band_buffer_s* upper, float gain, f
 
 size_t speaker_output_size(uint32_t block_length) { return carved_size(lay_out, block_length); }
 
-size_t speaker_output_scratch_size(uint32_t block_length) { return output_stage_scratch_size(block_length); }
+size_t speaker_output_scratch_size(uint32_t block_length) {
+  return std::max(output_stage_scratch_size(block_length), dynamic_speaker_optimization_scratch_size());
+}
 
 speaker_output_s* speaker_output_init(void* memory, const speaker_chain_rate_s& rate) {
   Carver carver(memory);
@@ -157,6 +167,7 @@ void speaker_chain_process(speaker_output_s* speaker, const speaker_chain_inputs
     return;
   }
   if (inputs->optimizer_gains) add_optimizer(block);
+  if (inputs->distance.dso) add_distance_gains(block, output_gain, scratch);
   if (regulation.enabled) {
     *regulation.readings = regulator_process(speaker->regulator, inputs->regulator, levels, gains,
                                              output_stage_limiter_level_get(speaker->output_stage));

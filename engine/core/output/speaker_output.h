@@ -8,6 +8,7 @@
 #include "engine/core/base/band_buffer.h"
 #include "engine/core/filterbank/qmf.h"
 #include "engine/dynamics/regulator/regulator.h"
+#include "engine/spatial/speakers/dynamic_speaker_optimization.h"
 
 namespace mivo {
 
@@ -24,9 +25,18 @@ struct speaker_chain_rate_s {
   const regulator_table_s* regulator_table;
 };
 
+// The speaker optimisation's gains for the listener's distance.
+struct speaker_chain_distance_s {
+  dynamic_speaker_optimization_s* dso;  // null unless the advanced virtualizer runs
+  dso_distance_s listener;
+  int32_t reference_level;  // db16
+  dso_curves curves;
+};
+
 // The settings of one block. Levels and gains are level130, and arrays hold one value per band.
 struct speaker_chain_inputs_s {
   regulator_settings_s regulator;
+  speaker_chain_distance_s distance;
 
   float postgain;
   float chain_level;
