@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""Fits the renderers' tuning to the measured head and writes the four resources in apo/resources."""
+"""Fits the renderers' tuning to the measured head; see docs/tuning.md.
+
+Writes the four resources in apo/resources and the picture in docs, and prints how close the engine comes.
+"""
 
 import base64
 
 import numpy as np
 
 from common import BASE_RATES, ROOT
-from tuning import head, payload, room
+from tuning import cues, head, listening, payload, report, room
 from tuning.geometry import BIN_CENTRES, BINS, EAR_OFFSET, MEASURED_DISTANCE, MIRROR, SLOT
 
 HEADPHONE_RATE = 48000
 HEADPHONE_COMPONENTS = 10
+CORRECTION_ROUNDS = 3
+CORRECTION_SHARE = 0.5
 
 # Metres to the faces of the position cube in each rendering mode: panned, near, far, and the default.
 MODE_DISTANCES = (1.0, 0.7, 2.8, MEASURED_DISTANCE)
@@ -72,6 +77,16 @@ def headphone_payload(gains):
     return payload.encode(common_fields(HEADPHONE_RATE, with_reflections=True) | ears | {"gates_room": False})
 
 
+def fit_headphones():
+    """Neighbouring bins overlap and partly cancel, so the targets are corrected by what the engine makes of them."""
+    gains = head.with_shallower_notches(head.measured_gains(HEADPHONE_RATE), HEADPHONE_RATE)
+    for _ in range(CORRECTION_ROUNDS):
+        left_ear = listening.direct_sounds(headphone_payload(gains), head.directions())[:, 0]
+        errors_db = cues.band_levels(left_ear, HEADPHONE_RATE) - head.measured_levels()[:, 0]
+        gains = head.corrected(gains, HEADPHONE_RATE, CORRECTION_SHARE * errors_db)
+    return headphone_payload(gains)
+
+
 def speaker_payload(rate):
     """Over speakers the listener's own room supplies the reflections."""
     filters = head.fit_basis(head.measured_gains(rate) * np.exp(1j * head.measured_excess_phases(rate)), rate)
@@ -92,9 +107,12 @@ def read_resource(name):
 
 
 def main():
-    write_resource("headphones", headphone_payload(head.measured_gains(HEADPHONE_RATE)))
+    headphones = fit_headphones()
+    write_resource("headphones", headphones)
     for rate in BASE_RATES:
         write_resource(f"speakers_{rate}", speaker_payload(rate))
+        report.print_errors(headphones, rate)
+    report.draw_cues(headphones, HEADPHONE_RATE, ROOT / "docs/tuning.png")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ LOWEST_ELEVATION = -40
 TRUSTED_HZ = (120, 16000)  # the measuring loudspeaker gives out beyond
 UNMEASURED_WEIGHT = 0.2
 HORIZON_WEIGHT = 2  # most programme lies there
+BED_WEIGHT = 16  # and on headphones, most of that in the directions of the 7.1 channels
+NOTCH_FILL = 0.25
 
 
 @functools.cache
@@ -23,8 +25,19 @@ def directions():
     return unit_vectors(*measured_head.measurements()[:2])
 
 
-def direction_weights():
-    return np.where(measured_head.measurements()[1] == 0, HORIZON_WEIGHT, 1.0)
+def on_horizon():
+    return measured_head.measurements()[1] == 0
+
+
+def direction_weights(bed_weight=HORIZON_WEIGHT):
+    in_bed = on_horizon() & (measured_head.measurements()[0] % 45 == 0)
+    return np.select([in_bed, on_horizon()], [bed_weight, HORIZON_WEIGHT], 1.0)
+
+
+@functools.cache
+def measured_levels():
+    """Directions x ears x octaves, in dB against the diffuse field."""
+    return cues.band_levels(measured_head.equalised_responses(MEASURED_RATE), MEASURED_RATE)
 
 
 @functools.cache
@@ -42,11 +55,30 @@ def bin_windows(hz, rate):
     return windows / windows.sum(0)
 
 
+@functools.cache
 def measured_gains(rate):
     """Directions x bins: the left ear's gain, with the diffuse field at 1."""
     hz, power = cues.power_spectra(measured_head.equalised_responses(MEASURED_RATE)[:, 0], MEASURED_RATE)
     power = power @ bin_windows(hz, rate)
     return np.sqrt(power / power.mean(0))
+
+
+def neighbourhoods(rate):
+    """Bins x bins: a window over about half an octave."""
+    octaves = np.log2(bin_frequencies(rate))
+    return np.exp(-0.5 * ((octaves[:, None] - octaves) / 0.25) ** 2)
+
+
+def with_shallower_notches(gains, rate):
+    """A pinna's notches lie elsewhere for every listener; at their full depth they are heard as colour."""
+    nearby = neighbourhoods(rate)
+    return np.sqrt((1 - NOTCH_FILL) * gains**2 + NOTCH_FILL * gains**2 @ nearby / nearby.sum(0))
+
+
+def corrected(gains, rate, errors_db):
+    """The gains with an error per direction and octave taken out."""
+    to_bins = [np.interp(np.log(bin_frequencies(rate)), np.log(cues.OCTAVES), row) for row in np.eye(len(cues.OCTAVES))]
+    return gains * 10 ** (-errors_db @ to_bins / 20)
 
 
 def measured_excess_phases(rate):
@@ -74,18 +106,18 @@ def fill_below(gains):
     return (np.concatenate(part) for part in zip(*rings))
 
 
-def normal_equations(gains, rate):
+def normal_equations(gains, rate, measured_weights):
     """Per bin, the least-squares system for the basis coefficients: bins x 36 x 36 and bins x 36.
 
-    An error counts relative to the level around it, so that the far ear matters as much as the near one,
+    An error counts relative to the measured level around it, so that the far ear matters as much as the near one,
     while a narrow notch does not pull the fit down.
     """
     all_directions, gains = fill_below(gains)
-    octaves = np.log2(bin_frequencies(rate))
-    nearby = np.exp(-0.5 * ((octaves[:, None] - octaves) / 0.25) ** 2)
-    weights = nearby.sum(0) / (np.abs(gains) ** 2 @ nearby)
+    _, measured = fill_below(measured_gains(rate))
+    nearby = neighbourhoods(rate)
+    weights = nearby.sum(0) / (measured**2 @ nearby)
     unmeasured = np.full(len(gains) - len(directions()), UNMEASURED_WEIGHT)
-    weights *= np.concatenate([direction_weights(), unmeasured])[:, None]
+    weights *= np.concatenate([measured_weights, unmeasured])[:, None]
     # Every octave has the same say, however many bins it holds.
     weights /= nearby.sum(0)
     terms = seen_from_ear(all_directions, 1)[0]
@@ -94,13 +126,13 @@ def normal_equations(gains, rate):
 
 def fit_basis(gains, rate):
     """Bins x 36: one filter per basis term."""
-    matrices, sides = normal_equations(gains, rate)
+    matrices, sides = normal_equations(gains, rate, direction_weights())
     return np.linalg.solve(matrices, sides[..., None])[..., 0]
 
 
 def fit_components(gains, rate, components, rounds=30):
     """Components x 36 weights and bins x components filters, by alternating least squares."""
-    matrices, sides = normal_equations(gains, rate)
+    matrices, sides = normal_equations(gains, rate, direction_weights(BED_WEIGHT))
     terms = seen_from_ear(directions(), 1)[0]
     whiten = np.linalg.cholesky(terms.T @ terms)
     filters = np.linalg.svd(fit_basis(gains, rate) @ whiten)[0][:, :components]

@@ -42,6 +42,30 @@ void expect_heard_at(const EarCues& cues, int azimuth) {
   EXPECT_NEAR(cues.right_lag_us, measured.right_lag_us, 100) << azimuth;
 }
 
+TEST(Headphones, EachChannelHasTheCuesOfItsDirection) {
+  const struct {
+    uint32_t channels, channel;
+    int azimuth;
+  } cases[] = {{8, kLeft, 45},         {8, kRight, -45},    {8, kCentre, 0},
+               {8, kLeftSurround, 90}, {8, kLeftBack, 135}, {8, kRightSurround, -90},
+               {8, kRightBack, -135},  {2, kRight, -45},    {6, kLeftSurround, 135}};
+  for (const auto& [channels, channel, azimuth] : cases)
+    expect_heard_at(Headphones().cues(channel, channels), azimuth);
+}
+
+TEST(Headphones, HigherRatesSoundAlikeAndKeepTheirTopOctave) {
+  for (const uint32_t rate : {96000u, 192000u}) {
+    expect_heard_at(Headphones(MIVO_VR_MODE_HEADPHONES, rate).cues(kLeftSurround, 8), 90);
+
+    // Bass extraction adds channels that have no upper bins.
+    Headphones engine(MIVO_VR_MODE_HEADPHONES, rate);
+    mivo_vr_bass_extraction_enable_set(engine, 1);
+    const Audio out = engine.run(only_in(kRight, 2, sine(30000, -30, engine.frames(0.05), rate)));
+    EXPECT_NEAR(rms_db(settled(out[kRight])), -30, 6);
+    EXPECT_LT(rms_db(settled(out[kLeft])), -40);
+  }
+}
+
 TEST(Headphones, SourcesStayInTheRoomWhenTheHeadTurns) {
   // A positive yaw turns the head to the right.
   for (const int yaw : {30, -60, 180}) {
@@ -63,6 +87,37 @@ TEST(Headphones, ATurningHeadMakesNoClick) {
     left.insert(left.end(), played.begin(), played.end());
   }
   EXPECT_LT(band_db(left, 1500, 20000, 48000), rms_db(left) - 60);
+}
+
+TEST(Headphones, OnlyMode9PlacesTheHeights) {
+  for (const uint32_t channels : {8u, 10u}) {
+    const auto top_left = [=](uint32_t mode) {
+      Headphones engine(mode);
+      engine.call.height_layout = 1;
+      return engine.cues(channels - 2, channels);
+    };
+    // On the left the head has 568 us at 40 degrees up, and 483 us at 50.
+    EXPECT_NEAR(top_left(MIVO_VR_MODE_HEADPHONES_HEIGHTS).right_lag_us, 525, 40);
+
+    const EarCues folded = top_left(MIVO_VR_MODE_HEADPHONES),
+                  surround = Headphones().cues(kLeftSurround, channels - 2);
+    EXPECT_EQ(folded.right_lag_us, surround.right_lag_us);
+    EXPECT_NEAR(folded.levels_db[kLeft][3], surround.levels_db[kLeft][3] - 3, 0.1);
+  }
+}
+
+TEST(Headphones, StereoKeepsItsLoudnessAndTone) {
+  const size_t frames = 1 << 16;
+  const Audio in = {pink_noise(-26, frames, 48000, 1), pink_noise(-26, frames, 48000, 2)};
+  const Audio plain = Headphones(MIVO_VR_MODE_STEREO).run(in), rendered = Headphones().run(in);
+  EXPECT_NEAR(rms_db(rendered[kLeft]), rms_db(plain[kLeft]), 3);
+  EXPECT_NEAR(rms_db(rendered[kRight]), rms_db(plain[kRight]), 3);
+  const double edge = std::exp2(1.0 / 6);
+  for (double hz = 100; hz < 13000; hz *= edge * edge) {
+    EXPECT_NEAR(band_db(rendered[kLeft], hz / edge, hz * edge, 48000),
+                band_db(plain[kLeft], hz / edge, hz * edge, 48000), 6)
+        << hz;
+  }
 }
 
 TEST(Headphones, TheLfeIsLowPassedAndTheSameInBothEars) {
