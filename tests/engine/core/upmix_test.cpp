@@ -91,30 +91,30 @@ TEST(Upmix, TheModeAndTheDialogEnhancerChooseWhereAPairGoes) {
   struct Case {
     uint32_t mode, channels, pair;
     bool dialog;
-    std::string outputs;  // x: sounds
+    std::string outputs;  // #: sounds
   };
   const Case cases[] = {
-      {1, 2, kLeft, false, "xx"},
-      {14, 2, kLeft, false, "xx"},
-      {3, 2, kLeft, false, "xxx.xx"},
-      {5, 2, kLeft, false, "xxx.xxxx"},
-      {6, 2, kLeft, false, "xxx.xxxx"},
-      {7, 2, kLeft, true, "xxx.xxxxxx"},
-      {3, 6, kLeft, false, "xx...."},
-      {5, 6, kLeft, false, "xx......"},
-      {5, 6, kLeft, true, "xx..xxxx"},
-      {5, 6, kLeftSurround, false, "....xxxx"},
-      {6, 6, kLeft, false, "xx....xx"},
-      {6, 6, kLeft, true, "xx..xxxx"},
-      {7, 6, kLeft, false, "xx......xx"},
-      {7, 6, kLeft, true, "xx..xxxxxx"},
-      {7, 6, kLeftSurround, false, "....xxxxxx"},
-      {5, 8, kLeft, true, "xx......"},
-      {6, 8, kLeftBack, false, "....xxxx"},
-      {6, 8, kLeft, true, "xx..xxxx"},
-      {7, 8, kLeftBack, false, "......xxxx"},
-      {7, 8, kLeftSurround, true, "....xx..xx"},
-      {7, 10, kLeft, false, "xx........"},
+      {1, 2, kLeft, false, "##"},
+      {14, 2, kLeft, false, "##"},
+      {3, 2, kLeft, false, "###.##"},
+      {5, 2, kLeft, false, "###.####"},
+      {6, 2, kLeft, false, "###.####"},
+      {7, 2, kLeft, true, "###.######"},
+      {3, 6, kLeft, false, "##...."},
+      {5, 6, kLeft, false, "##......"},
+      {5, 6, kLeft, true, "##..####"},
+      {5, 6, kLeftSurround, false, "....####"},
+      {6, 6, kLeft, false, "##....##"},
+      {6, 6, kLeft, true, "##..####"},
+      {7, 6, kLeft, false, "##......##"},
+      {7, 6, kLeft, true, "##..######"},
+      {7, 6, kLeftSurround, false, "....######"},
+      {5, 8, kLeft, true, "##......"},
+      {6, 8, kLeftBack, false, "....####"},
+      {6, 8, kLeft, true, "##..####"},
+      {7, 8, kLeftBack, false, "......####"},
+      {7, 8, kLeftSurround, true, "....##..##"},
+      {7, 10, kLeft, false, "##........"},
   };
   for (const Case& c : cases) {
     Engine engine(plain_info(48000, 2));
@@ -123,7 +123,7 @@ TEST(Upmix, TheModeAndTheDialogEnhancerChooseWhereAPairGoes) {
     Audio input = only_in(c.pair, c.channels, white_noise(-30, engine.frames(0.1), 1));
     input[c.pair + 1] = white_noise(-30, input[0].size(), 2);
     std::string outputs;
-    for (const Signal& output : engine.run(input)) outputs += rms_db(settled(output)) > -60 ? 'x' : '.';
+    for (const Signal& output : engine.run(input)) outputs += rms_db(settled(output)) > -60 ? '#' : '.';
     EXPECT_EQ(outputs, c.outputs) << "mode " << c.mode << ", " << c.channels << " channels, pair " << c.pair;
   }
 }
