@@ -51,14 +51,14 @@ Analysis analyse_group(dialog_enhancer_s& enhancer, uint32_t group, std::optiona
 
 // Turns the boosts of the groups after the first into their ducking gains.
 void duck_other_groups(dialog_enhancer_s& enhancer, const Analysis& first, const Analysis& second,
-                       uint32_t groups, float amount, GroupRows& gains) {
+                       uint32_t groups, GroupRows& gains) {
   const dialog_enhancer_tables_s& tables = *enhancer.tables;
   dialog_enhancer_ducking_listen(enhancer.ducking, tables.ducking,
                                  enhancer.dialog_groups[0].boost.dialog_levels, gains[0],
                                  first.evidence.speech, second.evidence.speech);
   for (uint32_t group = 1; group < groups; ++group) {
     const BandRow duck = dialog_enhancer_ducking_compute(enhancer.ducking, tables, first.evidence, group,
-                                                         enhancer.tracked_levels[group], amount);
+                                                         enhancer.tracked_levels[group]);
     gains[group] = group < kDialogGroups
                        ? dialog_enhancer_duck_blend(enhancer.ducking, tables.ducking, first.power,
                                                     second.power, gains[group], duck)
@@ -84,6 +84,7 @@ void dialog_enhancer_reset(dialog_enhancer_s* enhancer) {
 void dialog_enhancer_process(dialog_enhancer_s* enhancer, const dialog_enhancer_settings_s& settings,
                              mivo_vr_band_levels_s* levels, mivo_vr_band_gains_s* gains, int32_t* display) {
   const dialog_enhancer_tables_s& tables = *enhancer->tables;
+  dialog_enhancer_ducking_set(enhancer->ducking, settings.ducking);
   const uint32_t groups = levels->rows;
   for (uint32_t group = 0; group < groups; ++group) {
     dialog_enhancer_level_track(enhancer->tracked_levels[group], tables.tracking,
@@ -106,8 +107,7 @@ void dialog_enhancer_process(dialog_enhancer_s* enhancer, const dialog_enhancer_
     group_gains[group] = dialog_enhancer_boost_compute(enhancer->dialog_groups[group].boost, tables, rows,
                                                        analyses[group].evidence, hiss);
   }
-  if (groups > 1)
-    duck_other_groups(*enhancer, analyses[0], analyses[1], groups, settings.ducking, group_gains);
+  if (groups > 1) duck_other_groups(*enhancer, analyses[0], analyses[1], groups, group_gains);
 
   if (settings.amount == 0 && settings.ducking == 0) return;
   for (uint32_t group = 0; group < groups; ++group) add_band_gains(group_gains[group], group, levels, gains);

@@ -44,7 +44,7 @@ void dialog_enhancer_ducking_listen(dialog_ducking_s& ducking, const dialog_duck
 
 BandRow dialog_enhancer_ducking_compute(dialog_ducking_s& ducking, const dialog_enhancer_tables_s& tables,
                                         const dialog_evidence_s& dialog, uint32_t group,
-                                        const BandRow& levels, float amount) {
+                                        const BandRow& levels) {
   const dialog_ducking_table_s& table = tables.ducking;
   dialog_ducking_s::Group& other = ducking.others[group - 1];
   const auto follow_in_gaps = [&](f32x4 background, f32x4 level, f32x4 dialog_level, f32x4 threshold) {
@@ -66,8 +66,8 @@ BandRow dialog_enhancer_ducking_compute(dialog_ducking_s& ducking, const dialog_
   const bool present = dialog_is_present(dialog, tables.bands);
   BandRow gains{};
   for (uint32_t band = 0; band < tables.bands; ++band)
-    gains[band] =
-        4 * amount * std::min(step_toward(other.steps[band], table.step, other.wanted[band], present), 0.0f);
+    gains[band] = 4 * ducking.amount *
+                  std::min(step_toward(other.steps[band], table.step, other.wanted[band], present), 0.0f);
   return gains;
 }
 

@@ -19,6 +19,8 @@ struct dialog_ducking_s {
     PerBand<int32_t> steps{};  // 0 or below: the gain that is given, on its way to the wanted one
   };
 
+  float amount = 0;  // 0..1
+
   BandRow dialog = filled_row(kStartLevel);  // with its boost
   float speech = 0;
   float speech_lead = 0;  // 0..1: how much more the first group sounds like speech than the second
@@ -27,15 +29,17 @@ struct dialog_ducking_s {
   float second_group_share = 0;
 };
 
+inline void dialog_enhancer_ducking_set(dialog_ducking_s& ducking, float amount) { ducking.amount = amount; }
+
 // Follows the dialog of the first group. Once per block, before the other groups' gains are computed.
 void dialog_enhancer_ducking_listen(dialog_ducking_s& ducking, const dialog_ducking_table_s& table,
                                     const BandRow& dialog_levels, const BandRow& boost, float first_speech,
                                     float second_speech);
 
-// The level130 gains of `group`, 1 or 2, whose tracked levels are `levels`. `amount` is 0..1.
+// The level130 gains of `group`, 1 or 2, whose tracked levels are `levels`.
 BandRow dialog_enhancer_ducking_compute(dialog_ducking_s& ducking, const dialog_enhancer_tables_s& tables,
                                         const dialog_evidence_s& dialog, uint32_t group,
-                                        const BandRow& levels, float amount);
+                                        const BandRow& levels);
 
 // The second group's gains. It is ducked, unless the first is silent and so it must carry the dialog itself.
 BandRow dialog_enhancer_duck_blend(dialog_ducking_s& ducking, const dialog_ducking_table_s& table,
