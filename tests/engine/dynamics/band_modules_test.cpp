@@ -21,8 +21,9 @@ auto everywhere(double db) {
   return [db](uint32_t, uint32_t) { return db; };
 }
 
-TEST(VolumeLevelerBands, ASilentGroupMayComeAndGo) {
-  // Two levelers hear the same two groups; one is now and then handed an empty third as well.
+TEST(VolumeLevelerBands, AThirdGroupMayComeAndGo) {
+  // Two levelers hear the same two groups. One is always handed a third as well, the other only now and then
+  // while that is empty.
   test::DirtyBlock scratch(volume_leveler_scratch_size()), target_memory(ieq_target_size(kMaxBands));
   test::DirtyBlock steady_memory(volume_leveler_size()), changing_memory(volume_leveler_size());
   volume_leveler_s* steady = volume_leveler_init(&kLevelerTables[k48kHz], steady_memory.get());
@@ -38,15 +39,20 @@ TEST(VolumeLevelerBands, ASilentGroupMayComeAndGo) {
       .ieq = {.target = ieq_target_prepare(BandRow{}.data(), kMaxBands, target_memory.get())}};
 
   std::minstd_rand random(1);
-  for (int block = 0; block < 600; ++block) {
+  constexpr int kThirdGroupSounds = 600;
+  for (int block = 0; block < kThirdGroupSounds + 200; ++block) {
+    const bool third_sounds = block >= kThirdGroupSounds;
     PerBand<double> db;
     for (double& level : db) level = -25.0 + random() % 10;
-    const auto level_db = [&](uint32_t group, uint32_t band) { return group < 2 ? db[band] : -130; };
-    BandBlock two(2, kMaxBands, level_db), more(2 + block / 100 % 2, kMaxBands, level_db);
-    volume_leveler_process(steady, settings, &two.levels, &two.gains, nullptr, scratch.get());
-    volume_leveler_process(changing, settings, &more.levels, &more.gains, nullptr, scratch.get());
-    ASSERT_LT(two.gain_db(0, 10), -3);
-    ASSERT_NEAR(more.gain_db(0, 10), two.gain_db(0, 10), 0.3) << block;
+    const auto level_db = [&](uint32_t group, uint32_t band) {
+      return group < 2 || third_sounds ? db[band] : -130;
+    };
+    BandBlock all(3, kMaxBands, level_db), some(third_sounds ? 3 : 2 + block / 100 % 2, kMaxBands, level_db);
+    volume_leveler_process(steady, settings, &all.levels, &all.gains, nullptr, scratch.get());
+    volume_leveler_process(changing, settings, &some.levels, &some.gains, nullptr, scratch.get());
+    ASSERT_LT(all.gain_db(0, 10), -3);
+    for (uint32_t group = 0; group < (third_sounds ? 3 : 2); ++group)
+      ASSERT_NEAR(some.gain_db(group, 10), all.gain_db(group, 10), 0.3) << block << ", " << group;
   }
 }
 
@@ -129,6 +135,7 @@ TEST_F(RegulatorBands, ABusyLimiterLowersTheCeilingAndNoChannelMeansNoCut) {
   regulator_mode_set(regulator_, false);
   const double at_rest = settled_gains()[10];
   EXPECT_LT(settled_gains(1, level_from_db(-6), 60)[10], at_rest - 3);
+  EXPECT_GT(settled_gains(1, level_from_db(-60))[10], -135) << "the ceiling sank below silence";
   for (double gain : settled_gains(0)) EXPECT_NEAR(gain, 0, 0.1);
 }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 
 #include "tests/engine/dynamics/listening.h"
@@ -29,14 +30,13 @@ INSTANTIATE_TEST_SUITE_P(Rates, DialogEnhancerRates, test::kTableRates);
 
 TEST_P(DialogEnhancerRates, RaisesTheSpeechBandsWithTheAmountAndNeverTheBass) {
   const Signal input = speech_over_noise(GetParam(), 2.5);
-  double previous = 0;
-  for (const int32_t amount : {0, 8, 12, 16}) {
+  for (const auto& [amount, gain] : {std::pair{0, 0.0}, {8, 2.1}, {12, 4.6}, {16, 7.5}}) {
     Enhancer engine(GetParam(), MIVO_VR_MODE_MONO, amount);
+    // The background is found from full scale downward, which takes seconds and longest at 32 kHz.
+    for (int pass = 0; pass < 2; ++pass) engine.play(input);
     const Signal output = engine.play(input);
-    const double gain = engine.gain_db(output, input, 1000, 6000);
-    EXPECT_TRUE(amount == 0 ? std::abs(gain) < 0.2 : gain > previous + 0.5) << amount << ": " << gain;
-    EXPECT_NEAR(engine.gain_db(output, input, 35, 60), 0, 0.3);
-    previous = gain;
+    EXPECT_NEAR(engine.gain_db(output, input, 1000, 6000), gain, amount == 0 ? 0.1 : 0.7) << amount;
+    EXPECT_NEAR(engine.gain_db(output, input, 35, 60), 0, 0.3) << amount;
   }
 }
 
@@ -54,28 +54,28 @@ TEST(DialogEnhancer, LeavesSteadyNoiseAloneAndHeedsItsSteering) {
   EXPECT_GT(gain_of(speech, &talk), gain_of(speech, &music) + 0.5);
 }
 
-TEST(DialogEnhancer, DucksTheOtherChannelsOnlyWhileThereIsSpeech) {
-  const size_t frames = PlainEngine().frames(3);
-  Audio input = test::uncorrelated_noise(6, -32, frames);
-  const auto gains_with = [&](int32_t ducking) {
-    Enhancer engine(48000, MIVO_VR_MODE_5_1, 8, ducking);
-    const Audio output = engine.run(input);
-    return std::pair{engine.gain_db(output[0], input[0], 1000, 4000),
-                     engine.gain_db(output[4], input[4], 1000, 4000)};
+TEST_P(DialogEnhancerRates, DucksTheOtherChannelsOnlyWhileThereIsSpeech) {
+  const PlainEngine plain(GetParam());
+  const size_t frames = plain.frames(3);
+  // The same noise in each band at every rate.
+  const double noise_db = -32 + 10 * std::log10(GetParam() / 48000.0);
+  Audio input = test::uncorrelated_noise(6, noise_db, frames);
+  const auto output_with = [&](int32_t ducking) {
+    return Enhancer(GetParam(), MIVO_VR_MODE_5_1, 8, ducking).run(input);
   };
-  EXPECT_NEAR(gains_with(16).second, 0, 0.2);
+  EXPECT_NEAR(plain.gain_db(output_with(16)[4], input[4]), 0, 0.05);
 
-  input[2] = test::recorded_speech(-28, frames, 48000);
-  const auto [front, surround] = gains_with(16);
-  EXPECT_LT(front, -2);
-  EXPECT_LT(surround, -2);
-  EXPECT_NEAR(gains_with(0).second, 0, 0.2);
+  input[2] = test::recorded_speech(-28, frames, GetParam());
+  const Audio ducked = output_with(16);
+  for (uint32_t channel : {0, 4}) EXPECT_LT(plain.gain_db(ducked[channel], input[channel], 1000, 4000), -2);
+  EXPECT_NEAR(plain.gain_db(output_with(0)[4], input[4]), 0, 0.05);
 }
 
 TEST(DialogEnhancer, ForgetsWhatItHeardOnceItAndTheLevelerWereOff) {
   const Signal speech = speech_over_noise(48000, 1);
   Enhancer fresh(48000, MIVO_VR_MODE_MONO, 16), used(48000, MIVO_VR_MODE_MONO, 16);
   mivo_vr_volume_leveler_enable_set(used, 1);
+  mivo_vr_dialog_enhancer_enable_set(used, 2);  // any value but 0 is on
   used.play(speech);
   mivo_vr_volume_leveler_enable_set(used, 0);
   mivo_vr_dialog_enhancer_enable_set(used, 0);

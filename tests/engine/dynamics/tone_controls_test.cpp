@@ -51,6 +51,26 @@ TEST_P(ToneControls, TheOptimizerShapesOneChannelAndTheEqualizerAll) {
   expect_gains(6, 6);
 }
 
+TEST(GraphicEqualizer, FollowsItsBandsWithinItsRangeAndIgnoresABadRecord) {
+  PlainEngine engine;
+  const uint32_t rising_hz[] = {1000, 3000}, falling_hz[] = {3000, 1000};
+  const int32_t gains[] = {-96, 9999}, flat[] = {0, 0};
+  mivo_vr_graphic_equalizer_enable_set(engine, 1);
+  mivo_vr_graphic_equalizer_bands_set(engine, 2, rising_hz, gains);
+  mivo_vr_graphic_equalizer_bands_set(engine, 2, falling_hz, flat);
+  EXPECT_NEAR(engine.gain_of(engine.tone(234, -60, 0.2)), -6, 0.1);
+  EXPECT_NEAR(engine.gain_of(engine.tone(5813, -60, 0.2)), 36, 0.1);
+
+  // The meter shows the gain, in custom bands too unless those are out of order.
+  const uint32_t custom_hz[] = {300, 3000, 12000};
+  int32_t custom_gains[3] = {}, custom_levels[3];
+  mivo_vr_band_level_meter_custom_get(engine, 2, falling_hz, custom_gains, custom_levels);
+  EXPECT_EQ(custom_gains[0], 0);
+  mivo_vr_band_level_meter_custom_get(engine, 3, custom_hz, custom_gains, custom_levels);
+  EXPECT_NEAR(custom_gains[0], -96, 1);
+  EXPECT_NEAR(custom_gains[2], 576, 1);
+}
+
 TEST_P(ToneControls, TheMeterFindsATonesBandAndFollowsItsLevel) {
   PlainEngine engine(GetParam());
   const auto reading_db = [&](double level_db) {
