@@ -4,6 +4,7 @@
 
 #include "engine/dynamics/dialog_enhancer/dialog_enhancer.h"
 #include "engine/dynamics/leveler/ieq_target.h"
+#include "engine/spatial/harmonic_bass/harmonic_bass.h"
 
 namespace mivo {
 namespace {
@@ -32,6 +33,7 @@ void commit_spatial(mivo_vr_state_s& state) {
   engine_params_s& params = state.params;
   commit_all(params.surround_decoder_enable, params.height_filter, params.channel_map_mode,
              params.eyes.enable, params.eyes.coordinates, params.listener_distance);
+  if (state.modules.harmonic_bass) harmonic_bass_commit(state.modules.harmonic_bass, &params.harmonic_bass);
   channel_equalizer_commit(&params.channel_equalizer, state.rate->band_ends);
   if (path_has_renderers(state.info.path_mode)) virtualizer_params_commit(&params.virtualizer);
   if (has_advanced_virtualizer(state.info)) dso_params_commit(&params.dso, params.listener_distance.active);
@@ -58,6 +60,7 @@ void engine_init_parameters(mivo_vr_state_s* state) {
   bass_extraction_params_init(&params.bass_extraction);
   virtualizer_params_init(&params.virtualizer);
   dso_params_init(&params.dso, centres, bands);
+  harmonic_bass_params_init(&params.harmonic_bass, state->rate->base_rate);
   channel_equalizer_init(&params.channel_equalizer, centres, bands);
   graphic_equalizer_init(&params.graphic_equalizer, centres, bands);
   bass_enhancer_params_init(&params.bass_enhancer, centres, bands);

@@ -10,6 +10,7 @@
 #include "engine/dynamics/band_level_meter.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
+#include "engine/spatial/harmonic_bass/harmonic_bass.h"
 #include "engine/spatial/surround_decoder/surround_decoder.h"
 
 namespace mivo {
@@ -29,6 +30,11 @@ struct Setup {
 
 void carve_output(Carver& carver, const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate,
                   modules_s& modules) {
+  if (info.harmonic_bass_on) {
+    const uint32_t upper_bins = block_hybrid_bins(rate.block_length) - kBins;
+    modules.harmonic_bass = carver.module(
+        harmonic_bass_size(upper_bins), [&](void* memory) { return harmonic_bass_init(memory, upper_bins); });
+  }
   modules.mix_matrix_memory = carver.take_bytes(mix_matrix_size(kMaxBedChannels, kMaxOutputChannels));
   if (is_speaker_path(info.path_mode)) {
     modules.audio_optimizer = carver.module(audio_optimizer_size(), [&](void* memory) {
@@ -107,6 +113,7 @@ void mivo_vr_reset(mivo_vr_state_s* state) {
 void mivo_vr_close(mivo_vr_state_s* state) {
   const modules_s& modules = state->modules;
   filterbanks_close(&state->front_end);
+  if (modules.harmonic_bass) harmonic_bass_close(modules.harmonic_bass);
   if (modules.output_stage) output_stage_close(modules.output_stage);
   if (modules.speaker_output) speaker_output_close(modules.speaker_output);
   state_lock_delete(&state->lock);

@@ -12,6 +12,7 @@
 #include "engine/dynamics/equalizers.h"
 #include "engine/mivo_vr.h"
 #include "engine/spatial/bin_equalizer.h"
+#include "engine/spatial/harmonic_bass/params.h"
 #include "engine/spatial/spatial_params.h"
 
 namespace mivo {
@@ -68,6 +69,7 @@ struct engine_params_s {
   dso_params_s dso;
   Param<int32_t> channel_map_mode;
 
+  harmonic_bass_params_s harmonic_bass;
   Param<uint32_t> height_filter = kHeightFilterOff;
   channel_equalizer_s channel_equalizer;
 

@@ -30,6 +30,10 @@ void set_angle(mivo_vr_state_s* state, Param<uint32_t>& angle, uint32_t degrees)
   set_clamped(state, angle, degrees, 1, 30);
 }
 
+void set_range(mivo_vr_state_s* state, Param<bass_range_s>& range, bass_range_s hz) {
+  if (hz.low <= hz.high) set_pending(state, range, hz);
+}
+
 }  // namespace
 
 uint32_t mivo_vr_output_channel_count_get(uint32_t mode) {
@@ -88,6 +92,34 @@ void mivo_vr_advanced_speaker_virtualizer_start_bin_set(mivo_vr_state_s* state, 
 void mivo_vr_advanced_speaker_virtualizer_rendering_config_set(mivo_vr_state_s* state,
                                                                const int32_t* config) {
   set_pending(state, state->params.virtualizer.rendering, rendering_config_from_words(config));
+}
+
+// Harmonic bass.
+
+void mivo_vr_harmonic_bass_mode_set(mivo_vr_state_s* state, int32_t mode) {
+  const auto harmonics = static_cast<uint32_t>(mode);
+  if (harmonics <= kHarmonics) set_pending(state, state->params.harmonic_bass.mode, harmonics);
+}
+
+void mivo_vr_harmonic_bass_gain_set(mivo_vr_state_s* state, int32_t gain) {
+  set_clamped(state, state->params.harmonic_bass.gain, gain, kLeastHarmonicGain, 0);
+}
+
+void mivo_vr_harmonic_bass_taper_set(mivo_vr_state_s* state, int32_t taper) {
+  set_clamped(state, state->params.harmonic_bass.taper, taper, kSteepestTaper, 0);
+}
+
+void mivo_vr_harmonic_bass_order_gains_set(mivo_vr_state_s* state, uint32_t count, const int32_t* gains) {
+  set_array(state, state->params.harmonic_bass.order_gains, count, gains, kLeastHarmonicGain, 0);
+}
+
+void mivo_vr_harmonic_bass_source_range_set(mivo_vr_state_s* state, uint32_t low, uint32_t high) {
+  set_range(state, state->params.harmonic_bass.source_hz,
+            {std::clamp(low, 30u, 90u), std::clamp(high, 90u, 270u)});
+}
+
+void mivo_vr_harmonic_bass_mix_range_set(mivo_vr_state_s* state, uint32_t low, uint32_t high) {
+  set_range(state, state->params.harmonic_bass.mix_hz, {std::min(low, 375u), std::clamp(high, 281u, 938u)});
 }
 
 // Speaker optimisation.

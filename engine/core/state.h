@@ -19,11 +19,12 @@
 namespace mivo {
 
 struct advanced_virtualizer_s;
-struct aside_delay_s;
 struct band_level_meter_s;
 struct binaural_renderer_s;
+struct block_delay_s;
 struct dialog_enhancer_s;
 struct dynamic_speaker_optimization_s;
+struct harmonic_bass_s;
 struct ieq_target_s;
 struct output_stage_s;
 struct speaker_output_s;
@@ -68,7 +69,9 @@ struct modules_s {
   virtualizer_s* virtualizer;  // with the crosstalk canceller
   advanced_virtualizer_s* advanced_virtualizer;
   dynamic_speaker_optimization_s* dso;
-  aside_delay_s* aside_delay;
+
+  harmonic_bass_s* harmonic_bass;
+  block_delay_s* aside_delay;  // what the advanced path leads around harmonic bass has to wait as long
 
   audio_optimizer_s* audio_optimizer;
   speaker_output_s* speaker_output;  // path mode 0

@@ -41,6 +41,9 @@ inline constexpr void (*kSignedSetters[])(mivo_vr_state_s*, int32_t) = {
     mivo_vr_bass_enhancer_boost_set,
     mivo_vr_bass_enhancer_width_set,
     mivo_vr_bass_extraction_enable_set,
+    mivo_vr_harmonic_bass_mode_set,
+    mivo_vr_harmonic_bass_gain_set,
+    mivo_vr_harmonic_bass_taper_set,
     mivo_vr_graphic_equalizer_enable_set,
     mivo_vr_audio_optimizer_enable_set,
     mivo_vr_channel_equalizer_enable_set,
@@ -90,7 +93,7 @@ void call_any_record_setter(mivo_vr_state_s* state, Random& random) {
   const int32_t* const channels[10] = {v, v + 1, nullptr, v + 3, v + 4, v + 5, v + 6, nullptr, v + 8, v + 9};
   std::array<int32_t, 20> first, second;
 
-  switch (random() % 14) {
+  switch (random() % 17) {
     case 0: return mivo_vr_ieq_bands_set(state, count, hz.data(), v);
     case 1: return mivo_vr_graphic_equalizer_bands_set(state, count, hz.data(), v);
     case 2: return mivo_vr_audio_optimizer_bands_set(state, count, hz.data(), channels);
@@ -104,14 +107,17 @@ void call_any_record_setter(mivo_vr_state_s* state, Random& random) {
     case 8: return mivo_vr_regulator_gains_get(state, hz.data(), first.data(), second.data());
     case 9: return mivo_vr_band_level_meter_get(state, nullptr, hz.data(), first.data(), second.data());
     case 10: return mivo_vr_band_level_meter_custom_get(state, count, hz.data(), first.data(), second.data());
-    case 11: return mivo_vr_output_mode_set(state, random() % 17, count / 2, v);
+    case 11: return mivo_vr_harmonic_bass_order_gains_set(state, count, v);
+    case 12: return mivo_vr_harmonic_bass_source_range_set(state, v[0], v[1]);
+    case 13: return mivo_vr_harmonic_bass_mix_range_set(state, v[0], v[1]);
+    case 14: return mivo_vr_output_mode_set(state, random() % 17, count / 2, v);
     default: return mivo_vr_output_mode_set(state, random() % 17, 0, nullptr);
   }
 }
 
 template <typename Random>
 void call_any_setter(mivo_vr_state_s* state, Random& random) {
-  constexpr size_t kRecordShare = 20;
+  constexpr size_t kRecordShare = 24;
   size_t choice = random() % (std::size(kSignedSetters) + std::size(kUnsignedSetters) + kRecordShare);
   if (choice < std::size(kSignedSetters)) return kSignedSetters[choice](state, any_value(random));
   choice -= std::size(kSignedSetters);

@@ -5,32 +5,13 @@
 #include "engine/core/base/band_gains.h"
 #include "engine/core/chain/speaker_stages.h"
 #include "engine/core/mixing/frame_layout.h"
+#include "engine/spatial/harmonic_bass/block_delay.h"
 #include "engine/spatial/speakers/advanced_virtualizer.h"
 #include "engine/spatial/speakers/dynamic_speaker_optimization.h"
 #include "engine/spatial/speakers/virtualizer.h"
 
 namespace mivo {
-
-// Harmonic bass holds the frame back between the two stages. What goes around them has to wait as long.
-struct aside_delay_s {
-  static constexpr uint32_t kBlocks = 4;
-  using Slot = std::array<float, 2 * kBins>;
-
-  std::array<std::array<std::array<Slot, kSlots>, kAsideChannels>, kBlocks> blocks;
-  uint32_t oldest;
-};
-
 namespace {
-
-void delay_aside(aside_delay_s& delay, const mivo_vr_band_buffer_s& aside) {
-  for (uint32_t channel = 0; channel < kAsideChannels; ++channel) {
-    for (uint32_t slot = 0; slot < kSlots; ++slot) {
-      aside_delay_s::Slot& held = delay.blocks[delay.oldest][channel][slot];
-      std::swap_ranges(held.begin(), held.end(), aside.data[channel][slot]);
-    }
-  }
-  delay.oldest = (delay.oldest + 1) % aside_delay_s::kBlocks;
-}
 
 // Only a device with two outputs or more has a first pair, and only one with exactly four a second.
 void dso_stage(block_s& block) {
@@ -81,7 +62,7 @@ void carve_advanced_virtualizer(Carver& carver, const mivo_vr_init_info_s& info,
     return dynamic_speaker_optimization_init(rate.base_rate, kDefaultListenerDistance, rate.dso_loudness,
                                              {even.data(), odd.data()}, memory);
   });
-  if (info.harmonic_bass_on) modules.aside_delay = carver.create<aside_delay_s>();
+  if (info.harmonic_bass_on) modules.aside_delay = block_delay_carve(carver, kAsideChannels, kBins);
 }
 
 size_t advanced_path_scratch_size() {
@@ -91,7 +72,7 @@ size_t advanced_path_scratch_size() {
 void reset_advanced_virtualizer(const modules_s& modules) {
   advanced_virtualizer_reset(modules.advanced_virtualizer);
   dynamic_speaker_optimization_reset(modules.dso);
-  if (modules.aside_delay) place<aside_delay_s>(modules.aside_delay);
+  if (modules.aside_delay) block_delay_clear(*modules.aside_delay, 0, kAsideChannels - 1);
 }
 
 void render_advanced_bed(block_s& block) {
@@ -114,7 +95,7 @@ void render_advanced_bed(block_s& block) {
 }
 
 void close_advanced_path(block_s& block) {
-  if (aside_delay_s* delay = block.state.modules.aside_delay) delay_aside(*delay, block.aside);
+  if (block_delay_s* delay = block.state.modules.aside_delay) block_delay_exchange(*delay, block.aside);
   dso_stage(block);
   mix_in_centre_and_lfe(block);
   if (block.paths.advanced_steering) crossfade_to_dry(block);

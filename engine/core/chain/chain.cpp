@@ -112,6 +112,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
   virtualize(block);
 
   fit_output_layout(block);
+  add_harmonic_bass(block);
   const float equalizer_headroom = equalize_bins(block);
   mix_outputs(block);
   if (block.paths.advanced) close_advanced_path(block);

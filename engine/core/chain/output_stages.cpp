@@ -6,6 +6,7 @@
 #include "engine/core/output/output_stage.h"
 #include "engine/core/output/speaker_output.h"
 #include "engine/dynamics/band_level_meter.h"
+#include "engine/spatial/harmonic_bass/harmonic_bass.h"
 
 namespace mivo {
 namespace {
@@ -146,9 +147,10 @@ void run_speaker_chain(block_s& block, mivo_vr_float_matrix_s* staging, float ou
 
 size_t output_stages_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
   const uint32_t length = rate.block_length;
-  return std::max(mix_matrix_scratch_size(kMaxBedChannels, kMaxOutputChannels, block_bin_stride(length)),
-                  is_speaker_path(info.path_mode) ? speaker_output_scratch_size(length)
-                                                  : output_stage_scratch_size(length));
+  return std::max({info.harmonic_bass_on ? harmonic_bass_scratch_size() : 0,
+                   mix_matrix_scratch_size(kMaxBedChannels, kMaxOutputChannels, block_bin_stride(length)),
+                   is_speaker_path(info.path_mode) ? speaker_output_scratch_size(length)
+                                                   : output_stage_scratch_size(length)});
 }
 
 void fit_output_layout(block_s& block) {
@@ -163,6 +165,11 @@ void fit_output_layout(block_s& block) {
     frame_layout_for_output(&frame, block.mode_channels);
   }
   frame_pad(&frame, block.mode_channels);
+}
+
+void add_harmonic_bass(block_s& block) {
+  if (harmonic_bass_s* bass = block.state.modules.harmonic_bass)
+    harmonic_bass_process(bass, &block.params.harmonic_bass, &block.frame, block.scratch);
 }
 
 float equalize_bins(block_s& block) {

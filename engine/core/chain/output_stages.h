@@ -12,6 +12,9 @@ size_t output_stages_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr
 // Folds, spreads or pads the frame to the channels of the output mode.
 void fit_output_layout(block_s& block);
 
+// Where the generator is built, it holds the frame back by four blocks even while it adds nothing.
+void add_harmonic_bass(block_s& block);
+
 // The channel equalizer and the height filter. Returns the headroom that they took, level130.
 float equalize_bins(block_s& block);
 

@@ -27,7 +27,7 @@ TEST(ChannelEqualizer, ShapesOneChannelUntilARecordIsRefused) {
   EXPECT_NEAR(tone_gain_db(engine, 1, 2, 500), 0, 0.05);
 }
 
-TEST(HeightFilter, ColoursOnlyTheHeightPair) {
+TEST(HeightFilter, GivesTheHeightPairAPeakAndADip) {
   for (const auto& [rate, peak_hz] : {std::pair{32000u, 6875}, {44100u, 6718}, {48000u, 6938}}) {
     Engine engine(plain_info(rate));
     engine.set_mode(MIVO_VR_MODE_7_1_2);
@@ -36,8 +36,27 @@ TEST(HeightFilter, ColoursOnlyTheHeightPair) {
       EXPECT_NEAR(tone_gain_db(engine, 8, 10, peak_hz), 3 * strength, 0.2 * strength + 0.05);
       EXPECT_NEAR(tone_gain_db(engine, 9, 10, 11813), -4 * strength, 0.2 * strength + 0.05);
       EXPECT_NEAR(tone_gain_db(engine, 9, 10, 900), 0, 0.1);
-      EXPECT_NEAR(tone_gain_db(engine, 7, 10, peak_hz), 0, 0.05);
     }
+  }
+}
+
+TEST(HeightFilter, LeavesEveryOtherChannelAsItIs) {
+  struct Case {
+    uint32_t mode, channels;
+    bool has_heights;
+  };
+  for (const Case& c :
+       {Case{MIVO_VR_MODE_7_1_2, 10, true}, {MIVO_VR_MODE_5_1_2, 8, true}, {MIVO_VR_MODE_7_1, 8, false}}) {
+    const auto run = [&](uint32_t filter) {
+      Engine engine;
+      engine.call.height_layout = c.has_heights;
+      engine.set_mode(c.mode);
+      mivo_vr_height_filter_mode_set(engine, filter);
+      return engine.run(uncorrelated_noise(c.channels, -40, 2048));
+    };
+    const Audio plain = run(0), filtered = run(2);
+    for (uint32_t channel = 0; channel < c.channels; ++channel)
+      EXPECT_EQ(plain[channel] != filtered[channel], c.has_heights && channel >= c.channels - 2) << channel;
   }
 }
 

@@ -87,6 +87,18 @@ TEST(Upmix, BassExtractionDoesNotSwitchItOff) {
   }
 }
 
+TEST(Upmix, MonoStaysInTheFrontPairWithOrWithoutBassExtraction) {
+  for (uint32_t mode : {MIVO_VR_MODE_5_1, MIVO_VR_MODE_7_1, MIVO_VR_MODE_7_1_2}) {
+    for (bool extracts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << extracts);
+      Engine engine(plain_info(48000, 2));
+      engine.set_mode(mode);
+      mivo_vr_bass_extraction_enable_set(engine, extracts);
+      expect_gains(engine.run({stereo_tone(engine, 2000, 1, 0)[kLeft]}), {{kLeft, -3}, {kRight, -3}});
+    }
+  }
+}
+
 TEST(Upmix, TheModeAndTheDialogEnhancerChooseWhereAPairGoes) {
   struct Case {
     uint32_t mode, channels, pair;

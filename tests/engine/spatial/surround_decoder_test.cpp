@@ -70,12 +70,51 @@ TEST(SurroundDecoder, EveryConfigurationKeepsTheEnergyOfNoise) {
       const test::Audio output = decode(config, full_mode, input);
       const double gain_db = total_db(output) - total_db(input) - test::db_from_amplitude(config.gain);
       EXPECT_NEAR(gain_db, 0, full_mode ? 2 : 0.5);
-      for (uint32_t channel = 0; channel < config.output_channels; ++channel) {
-        if (channel != kLfe) {
-          EXPECT_GT(test::rms_db(test::settled(output[channel])), -45) << channel;
-        }
-      }
       EXPECT_EQ(output[kLfe], input.size() > kLfe ? input[kLfe] : test::Signal(input[0].size()));
+    }
+  }
+}
+
+TEST(SurroundDecoder, EachPairReachesTheOutputsOfItsConfiguration) {
+  struct Case {
+    upmix_config_e config;
+    std::vector<std::string> outputs;  // of the front, the surround and the back pair; #: sounds
+  };
+  const Case cases[kUpmixConfigCount] = {
+      {kUpmixStereoTo51, {"###.##"}},
+      {kUpmixStereoTo71, {"###.####"}},
+      {kUpmixStereoTo512, {"###.####"}},
+      {kUpmixStereoTo712, {"###.######"}},
+      {kUpmix51To71, {"##......", "....####"}},
+      {kUpmix51To71Dialog, {"##..####", "....####"}},
+      {kUpmix51To51, {"###.##", "....##"}},
+      {kUpmix51To51Dialog, {"##..##", "....##"}},
+      {kUpmix71To71, {"###.####", "....##..", "......##"}},
+      {kUpmix71To71Dialog, {"##..####", "....##..", "......##"}},
+      {kUpmix51To512, {"##....##", "....####"}},
+      {kUpmix51To512Dialog, {"##..####", "....####"}},
+      {kUpmix51To512Top, {"##....##", "....##.."}},
+      {kUpmix51To712, {"##......##", "....######"}},
+      {kUpmix51To712Dialog, {"##..######", "....######"}},
+      {kUpmix71To512, {"##....##", "....####", "....####"}},
+      {kUpmix71To512Dialog, {"##..####", "....####", "....####"}},
+      {kUpmix71To712, {"##......##", "....##..##", "......####"}},
+      {kUpmix71To712Dialog, {"##..######", "....##..##", "......####"}},
+      {kUpmix71To712Top, {"##......##", "....##....", "......##.."}},
+  };
+  constexpr uint32_t kPairs[] = {kLeft, kLeftSurround, kLeftBack};
+  const test::Audio noise = test::uncorrelated_noise(2, -30, 16 * kBlockFloats);
+  for (const Case& c : cases) {
+    const upmix_config_s& config = kUpmixConfigs[c.config];
+    for (size_t pair = 0; pair < c.outputs.size(); ++pair) {
+      test::Audio input = test::only_in(kPairs[pair], config.input_channels, noise[kLeft]);
+      input[kPairs[pair] + 1] = noise[kRight];
+      for (bool full_mode : {false, true}) {
+        std::string outputs;
+        for (const test::Signal& output : decode(config, full_mode, input))
+          outputs += test::peak(output) == 0 ? '.' : test::rms_db(test::settled(output)) > -50 ? '#' : '?';
+        EXPECT_EQ(outputs, c.outputs[pair]) << c.config << ", pair " << pair << ", " << full_mode;
+      }
     }
   }
 }
