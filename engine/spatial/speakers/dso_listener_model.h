@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/spatial/speakers/inverse_filter.h"
@@ -60,6 +61,10 @@ struct dso_direction_s {
   float distance;
 };
 dso_direction_s dso_direction_basis(const dso_point_s& point);
+
+// The model is its constant tables alone: it keeps no state and works on the stack.
+constexpr size_t dso_listener_model_size() { return 0; }
+constexpr size_t dso_listener_model_scratch_size() { return 0; }
 
 // Fills `paths` for the left and the right speaker, with the shortest path as the reference of phase.
 // Bins beyond the model's, up to a multiple of four, get the identity.

@@ -89,8 +89,11 @@ void dso_pair_design(dso_pair_s* pair, uint32_t start_bin) {
 
 }  // namespace
 
-size_t dso_pair_size() { return placed_size<dso_pair_s>(); }
-size_t dso_pair_scratch_size() { return placed_size<pair_scratch_s>(); }
+size_t dso_pair_size() { return placed_size<dso_pair_s>() + dso_listener_model_size(); }
+
+size_t dso_pair_scratch_size() {
+  return std::max(dso_listener_model_scratch_size(), placed_size<pair_scratch_s>());
+}
 
 dso_pair_s* dso_pair_init(uint32_t base_rate, void* memory) {
   auto* pair = place<dso_pair_s>(memory);
@@ -113,14 +116,16 @@ void dso_pair_geometry_update(dso_pair_s* pair, const dso_geometry_s& geometry) 
   pair->designed_for = now;
 }
 
+void dso_pair_apply(dso_pair_s* pair, float* left, float* right, const uint32_t* band_ends, void* scratch) {
+  inverse_filter_apply(&pair->filter, left, right, band_ends, scratch);
+}
+
 void dso_pair_process(dso_pair_s* pair, const mivo_vr_band_buffer_s& channels,
                       const dso_additions_s& additions, const dso_geometry_s& geometry,
                       const uint32_t* band_ends, void* scratch) {
   dso_pair_geometry_update(pair, geometry);
-  for (uint32_t slot = 0; slot < channels.slots; ++slot) {
-    inverse_filter_apply(&pair->filter, channels.data[kLeft][slot], channels.data[kRight][slot], band_ends,
-                         scratch);
-  }
+  for (uint32_t slot = 0; slot < channels.slots; ++slot)
+    dso_pair_apply(pair, channels.data[kLeft][slot], channels.data[kRight][slot], band_ends, scratch);
   if (additions.centre) pair_add_centre(channels, *additions.centre);
   if (additions.side) pair_add_centre(channels, *additions.side);
 }

@@ -35,6 +35,9 @@ void dso_pair_reset(dso_pair_s* pair);
 // Designs again for a new interval or start bin, after 3 degrees of turning, or more than 10 cm of travel.
 void dso_pair_geometry_update(dso_pair_s* pair, const dso_geometry_s& geometry);
 
+// One slot, in place, with the last design.
+void dso_pair_apply(dso_pair_s* pair, float* left, float* right, const uint32_t* band_ends, void* scratch);
+
 // Follows the geometry and filters channels 0 and 1 in place.
 void dso_pair_process(dso_pair_s* pair, const mivo_vr_band_buffer_s& channels,
                       const dso_additions_s& additions, const dso_geometry_s& geometry,
