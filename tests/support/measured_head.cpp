@@ -43,4 +43,18 @@ Audio at_ears(Samples left, Samples right, int azimuth) {
   return ears;
 }
 
+double ear_level_difference_db(Samples left, Samples right, int azimuth) {
+  const int past = azimuth % kStepDegrees;
+  Audio ears = at_ears(left, right, azimuth - past);
+  if (past != 0) {
+    const Audio wider = at_ears(left, right, azimuth - past + kStepDegrees);
+    const float share = static_cast<float>(past) / kStepDegrees;
+    for (size_t ear = 0; ear < 2; ++ear) {
+      for (size_t frame = 0; frame < left.size(); ++frame)
+        ears[ear][frame] += share * (wider[ear][frame] - ears[ear][frame]);
+    }
+  }
+  return rms_db(ears[0]) - rms_db(ears[1]);
+}
+
 }  // namespace test

@@ -13,4 +13,8 @@ Audio head_response(int azimuth);
 // The two ear signals when `left` and `right` play from speakers at `azimuth` and its mirror image.
 Audio at_ears(Samples left, Samples right, int azimuth);
 
+// How much louder the left ear hears them than the right. Here an azimuth may lie between two measured
+// ones, whose responses are then blended: good to 3 kHz, as they differ by a sample of delay.
+double ear_level_difference_db(Samples left, Samples right, int azimuth);
+
 }  // namespace test

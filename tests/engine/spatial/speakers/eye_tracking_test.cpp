@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/chain/three_pair_path.h"
 #include "engine/spatial/speakers/eye_geometry.h"
-#include "engine/spatial/speakers/head_model.h"
+#include "engine/spatial/speakers/virtualizer.h"
+#include "tests/engine/spatial/speakers/sub_bands.h"
 #include "tests/support/engine_rig.h"
 
 namespace mivo {
@@ -57,6 +59,33 @@ TEST_F(EyeTracking, TheNearerSpeakersAreTheQuieter) {
       {kLeft, -3.72}, {kRight, -2.4}, {kCentre, 0}, {kLeftSurround, -3.72}, {kRightSurround, -2.4}};
   for (const auto& [channel, db] : gains)
     EXPECT_NEAR(test::tone_db(test::settled(out[channel]), 15000, 48000), -30 + db, 0.05) << channel;
+}
+
+TEST_F(EyeTracking, EveryPositionGivesABoundedOutput) {
+  const test::Audio block = test::uncorrelated_noise(6, -30, engine_.block());
+  for (int32_t x = -999; x <= 999; ++x) {
+    move_to(x);
+    ASSERT_LT(test::peak(engine_.run(block)), 0.5) << x;
+  }
+}
+
+TEST_F(EyeTracking, TheGainsStayWithinTheChannelsOfTheFrame) {
+  move_to(10);
+  engine_.run(test::Audio(6, test::Signal(engine_.block())));
+  mivo_vr_state_s* state = engine_;
+  const test::SteadyBlock storage{1, 1, 1, 1, 1, 1, 1, 1};
+  mivo_vr_band_frame_s frame = {.main = band_buffer_view(storage.buffer, 0, 6)};
+  test::DirtyBlock scratch(virtualizer_scratch_size());
+  block_s block = {.state = *state,
+                   .params = state->params,
+                   .rate = *state->rate,
+                   .frame = frame,
+                   .extension = frame,
+                   .mode = MIVO_VR_MODE_SPEAKER_PAIRS,
+                   .scratch = scratch.get()};
+  virtualize_three_pairs(block);
+  EXPECT_NEAR(storage.at(kRightSurround, kBins - 1).real(), 0.75859851, 1e-6);
+  for (const uint32_t beyond : {kLeftBack, kRightBack}) EXPECT_EQ(storage.at(beyond, kBins - 1), 1.0);
 }
 
 TEST_F(EyeTracking, AListenerWhoCrossesTheWholeRangeCausesNoClick) {

@@ -20,6 +20,8 @@ constexpr uint32_t kAdvanced = MIVO_VR_MODE_ADVANCED_SPEAKERS;
 constexpr uint32_t kSpeakerModes[] = {10, 11, 12, 13, kAdvanced};
 constexpr size_t kFrames = 64 * 256;
 constexpr int32_t kUnity = 16384, kHalfPower = 11585;
+// Where the speaker optimisation stands the speakers at its default distance of 80 cm.
+constexpr double kModelledDepthMm = 400;
 
 mivo_vr_init_info_s info_for(uint32_t mode, uint32_t rate = 48000) {
   mivo_vr_init_info_s info = test::speaker_info(rate);
@@ -49,23 +51,80 @@ struct Device : test::Engine {
     mivo_vr_surround_decoder_enable_set(*this, upmixes);
     mivo_vr_virtualizer_front_speaker_angle_set(*this, angle);
     mivo_vr_virtualizer_surround_speaker_angle_set(*this, angle);
-    // The default distance stands for a depth of 400 mm.
-    const auto interval = static_cast<int32_t>(800 * std::tan(angle * std::numbers::pi / 180));
+    space_speakers(angle, kModelledDepthMm);
+  }
+
+  void space_speakers(uint32_t angle, double depth_mm) {
+    const auto interval = static_cast<int32_t>(2 * depth_mm * std::tan(angle * std::numbers::pi / 180));
     mivo_dynamic_speaker_optimization_speaker_interval_set(*this, 1, &interval);
   }
 };
 
+// The level between the ears, for noise in the left surround.
+double separation_db(Device& device, uint32_t angle) {
+  const Audio out =
+      device.run(test::only_in(kLeftSurround, 6, test::band_noise(1000, 3000, -30, kFrames, 48000)));
+  return test::ear_level_difference_db(settled(out[kLeft]), settled(out[kRight]), static_cast<int>(angle));
+}
+
+double separation_db(uint32_t mode, uint32_t angle) {
+  Device device(mode, angle);
+  return separation_db(device, angle);
+}
+
 TEST(SpeakerModes, ASurroundChannelReachesOneEarFarMoreThanADownmixDoes) {
-  const Audio input = test::only_in(kLeftSurround, 6, test::band_noise(1000, 3000, -30, kFrames, 48000));
-  const auto separation_db = [&](uint32_t mode, uint32_t angle) {
-    const Audio out = Device(mode, angle).run(input);
-    const Audio ears = test::at_ears(settled(out[kLeft]), settled(out[kRight]), static_cast<int>(angle));
-    return test::rms_db(ears[kLeft]) - test::rms_db(ears[kRight]);
-  };
-  for (const auto& [angle, least_gain_db] : {std::pair{10u, 4.0}, {20u, 1.5}}) {
+  for (const auto& [angle, least_gain_db] : {std::pair{6u, 5.0}, {10u, 4.0}, {20u, 1.5}}) {
     const double plain_db = separation_db(MIVO_VR_MODE_STEREO, angle);
     for (const uint32_t mode : kSpeakerModes)
       EXPECT_GT(separation_db(mode, angle), plain_db + least_gain_db) << "mode " << mode << " at " << angle;
+  }
+}
+
+// The filter is then designed for speakers twice as far apart, in angle, as they are.
+TEST(AdvancedVirtualizer, NarrowSpeakersStillGainWithTheListenerAtTheFullDistance) {
+  for (const auto& [angle, least_gain_db] : {std::pair{6u, 2.5}, {10u, 1.0}}) {
+    Device device(kAdvanced);
+    device.space_speakers(angle, 2 * kModelledDepthMm);
+    EXPECT_GT(separation_db(device, angle), separation_db(MIVO_VR_MODE_STEREO, angle) + least_gain_db)
+        << angle;
+  }
+}
+
+TEST(SpeakerModes, EachOfThreePairsFollowsItsOwnAngle) {
+  using Setter = void (*)(mivo_vr_state_s*, uint32_t);
+  const std::pair<Setter, uint32_t> pairs[] = {
+      {mivo_vr_virtualizer_front_speaker_angle_set, kLeft},
+      {mivo_vr_virtualizer_surround_speaker_angle_set, kLeftSurround},
+      {mivo_vr_virtualizer_height_speaker_angle_set, kLeftBack}};
+  const auto run = [input = test::uncorrelated_noise(8, -30, 8 * 256)](Setter set, uint32_t angle) {
+    Device device(MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS);
+    device.set_mode(MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS);
+    device.call.height_layout = 1;
+    set(device, angle);
+    return device.run(input);
+  };
+  for (const auto& [set, left] : pairs) {
+    const Audio narrowest = run(set, 0), widest = run(set, 31);
+    EXPECT_TRUE(narrowest == run(set, 1) && widest == run(set, 30)) << left;
+    for (uint32_t channel = 0; channel < 8; ++channel)
+      EXPECT_EQ(narrowest[channel] != widest[channel], channel / 2 == left / 2) << left << " " << channel;
+  }
+}
+
+TEST(SpeakerModes, NothingIsCancelledBelowTheStartBin) {
+  const Audio input = test::only_in(kLeftSurround, 6, test::sine(1700, -30, 16 * 256, 48000));
+  for (const uint32_t mode : {12u, kAdvanced}) {
+    Device device(mode);
+    const auto balance_db = [&](uint32_t start_bin) {
+      mivo_vr_advanced_speaker_virtualizer_start_bin_set(device, start_bin);
+      const Audio out = device.run(input);
+      return test::rms_db(settled(out[kLeft])) - test::rms_db(settled(out[kRight]));
+    };
+    // The tone lies in bin 17.
+    const double cancelled_db = balance_db(6), rendered_db = balance_db(200);
+    EXPECT_GT(std::abs(rendered_db - cancelled_db), 1) << mode;
+    EXPECT_NEAR(balance_db(15), cancelled_db, 0.05) << mode;
+    EXPECT_NEAR(balance_db(20), rendered_db, 0.05) << mode;
   }
 }
 

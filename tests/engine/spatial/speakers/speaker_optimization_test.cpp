@@ -61,6 +61,17 @@ TEST(DsoListenerModel, ThePathsAreThoseOfARigidSphere) {
   }
 }
 
+TEST(DsoListenerModel, ATurnedHeadTakesTheLevelsOfTheNearestAngleInTheTable) {
+  const auto paths_at = [](int32_t left, int32_t right) {
+    inverse_filter_s::Matrices paths;
+    const dso_speaker_s wide = {{0.3f, 0.4f, 0}, left}, ahead = {{0.5f, -0.01f, 0}, right};
+    dso_listener_model(*dso_rate_tables_select(48000), {wide, ahead}, 0.5f, paths);
+    return std::array{test::entry(paths.data(), 17, 0, 0), test::entry(paths.data(), 17, 1, 1)};
+  };
+  EXPECT_EQ(paths_at(59, 1), paths_at(30, 5));
+  EXPECT_NE(paths_at(29, 6), paths_at(30, 5));
+}
+
 class SpeakerOptimization : public testing::Test {
  protected:
   void filter(const SteadyBlock& block, const dso_geometry_s& geometry, bool use_distance) {
