@@ -12,14 +12,19 @@ from tuning.geometry import bin_frequencies
 
 MODE_STEREO_SPEAKERS = 12
 SPEAKER_ANGLES = (6, 10, 15, 20)  # one table serves them all
-CORRELATION = 0.5  # between left and right, as in most stereo mixes
+CORRELATION = 0.75  # between left and right: most of a stereo mix lies in its middle
 SMOOTHING_OCTAVES = 0.25  # the standard deviation of a window over log frequency
 GAIN_RANGE = (0.69, 1.35)
 FRAMES = 2**18
 
+# The ends of the range are voiced, not measured: the four bins under 150 Hz, and all above 18.5 kHz.
+BASS_GAINS = (1.0367, 1.0359, 1.0333, 1.0333)
+TREBLE_HZ, TREBLE_GAIN = 18500, 0.91719
+TREBLE_APPROACH_HZ = 15000
+
 
 def write_gains(gains):
-    rows = braces(gains, lambda value: float_literal(value, 4))
+    rows = braces(gains, lambda value: float_literal(value, 5))
     text = f"""#pragma once
 
 #include "engine/core/base/geometry.h"
@@ -50,11 +55,18 @@ def response_db(rate, angle):
     return 10 * np.log10(weights @ leaving / (weights @ entering))
 
 
+def gains_for(rate):
+    response = np.mean([response_db(rate, angle) for angle in SPEAKER_ANGLES], axis=0)
+    gains = np.clip(10 ** (-response / 20), *GAIN_RANGE)
+    gains[: len(BASS_GAINS)] = BASS_GAINS
+    voiced = np.interp(bin_frequencies(rate), (TREBLE_APPROACH_HZ, TREBLE_HZ), (0, 1))
+    return gains + voiced * (TREBLE_GAIN - gains)
+
+
 def main():
     # The engine is built at its first use, and is to be measured without the old gains.
     write_gains([np.ones_like(bin_frequencies(rate)) for rate in BASE_RATES])
-    responses = [np.mean([response_db(rate, angle) for angle in SPEAKER_ANGLES], axis=0) for rate in BASE_RATES]
-    write_gains(np.clip(10 ** (-np.array(responses) / 20), *GAIN_RANGE))
+    write_gains([gains_for(rate) for rate in BASE_RATES])
 
 
 if __name__ == "__main__":
