@@ -128,30 +128,39 @@ TEST(SpeakerModes, NothingIsCancelledBelowTheStartBin) {
   }
 }
 
+// From 200 Hz to 10 kHz.
+std::vector<double> third_octaves_db(Samples signal) {
+  std::vector<double> levels;
+  for (int band = 0; band < 17; ++band)
+    levels.push_back(
+        test::band_db(signal, 200 * std::exp2(band / 3.0), 200 * std::exp2((band + 1) / 3.0), 48000));
+  return levels;
+}
+
 TEST(SpeakerModes, TheCentreStaysCentredAndWithin6DbOfFlat) {
   const Signal noise = test::pink_noise(-30, kFrames, 48000);
-  const Samples played = settled(noise);
+  const std::vector<double> played = third_octaves_db(settled(noise));
   struct Case {
     Audio input;
+    uint32_t angle;
     bool upmixes;
+    double gain_db, tolerance_db;
   };
-  for (const auto& [input, upmixes] : {Case{test::only_in(kCentre, 6, noise), true},
-                                       Case{{noise, noise}, false}, Case{{noise, noise}, true}}) {
+  const Case cases[] = {{test::only_in(kCentre, 6, noise), 10, true, -3, 2},
+                        {{noise, noise}, 10, true, 0, 6},
+                        {{noise, noise}, 6, false, 0, 6},
+                        {{noise, noise}, 20, false, 0, 6}};
+  for (const auto& [input, angle, upmixes, gain_db, tolerance_db] : cases) {
     for (const uint32_t mode : kSpeakerModes) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << input.size() << " channels, " << upmixes);
-      const Audio out = Device(mode, 10, upmixes).run(input);
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << input.size() << " channels, " << angle);
+      const Audio out = Device(mode, angle, upmixes).run(input);
       const test::Match sides = test::match(out[kLeft], out[kRight], 0);
       EXPECT_NEAR(sides.gain, 1, 0.01);
       EXPECT_LT(sides.error_db, -40);
 
-      std::vector<double> gains_db;
-      for (double hz = 200; hz < 10000; hz *= 1.5) {
-        gains_db.push_back(test::band_db(settled(out[kLeft]), hz, 1.5 * hz, 48000) -
-                           test::band_db(played, hz, 1.5 * hz, 48000));
-      }
-      const auto [lowest, highest] = std::ranges::minmax(gains_db);
-      EXPECT_LT((highest - lowest) / 2, input.size() == 2 ? 6 : 1.5);
-      EXPECT_GT(lowest, -7);
+      const std::vector<double> heard = third_octaves_db(settled(out[kLeft]));
+      for (size_t band = 0; band < heard.size(); ++band)
+        EXPECT_NEAR(heard[band] - played[band], gain_db, tolerance_db) << band;
     }
   }
 }
