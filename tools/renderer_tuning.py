@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Fits the renderers' tuning to the measured head; see docs/tuning.md.
 
-Writes the four resources in apo/resources and the picture in docs, and prints how close the engine comes.
+Writes the four resources in apo/resources, the picture in docs and the head's cues for the tests, and prints how
+close the engine comes.
 """
 
 import base64
@@ -73,8 +74,11 @@ def filter_fields(name, left, right):
 
 def headphone_payload(gains):
     weights, filters = head.fit_components(gains, HEADPHONE_RATE, HEADPHONE_COMPONENTS)
+    filters = filters * listening.HEADPHONE_GAIN
     ears = {"weights": [weights, weights * MIRROR], **filter_fields("real_filters", filters, filters)}
-    return payload.encode(common_fields(HEADPHONE_RATE, with_reflections=True) | ears | {"gates_room": False})
+    fields = common_fields(HEADPHONE_RATE, with_reflections=True)
+    fields["ear_filters"] *= listening.HEADPHONE_GAIN
+    return payload.encode(fields | ears | {"gates_room": False})
 
 
 def fit_headphones():
@@ -113,6 +117,7 @@ def main():
         write_resource(f"speakers_{rate}", speaker_payload(rate))
         report.print_errors(headphones, rate)
     report.draw_cues(headphones, HEADPHONE_RATE, ROOT / "docs/tuning.png")
+    report.write_measured_cues(ROOT / "tests/support/measured_cues.txt")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace test {
 namespace {
@@ -55,6 +56,19 @@ double ear_level_difference_db(Samples left, Samples right, int azimuth) {
     }
   }
   return rms_db(ears[0]) - rms_db(ears[1]);
+}
+
+std::vector<MeasuredDirection> measured_directions() {
+  std::ifstream file(source_path("tests/support/measured_cues.txt"));
+  std::string heading;
+  std::getline(file, heading);
+  std::vector<MeasuredDirection> directions;
+  for (MeasuredDirection row; file >> row.azimuth >> row.elevation >> row.cues.right_lag_us;) {
+    for (auto& ear : row.cues.levels_db)
+      for (double& level : ear) file >> level;
+    directions.push_back(row);
+  }
+  return directions;
 }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 // diffuse field. tools/measured_head.py makes the extract.
 #pragma once
 
+#include "tests/support/ear_cues.h"
 #include "tests/support/signals.h"
 
 namespace test {
@@ -16,5 +17,15 @@ Audio at_ears(Samples left, Samples right, int azimuth);
 // How much louder the left ear hears them than the right. Here an azimuth may lie between two measured
 // ones, whose responses are then blended: good to 3 kHz, as they differ by a sample of delay.
 double ear_level_difference_db(Samples left, Samples right, int azimuth);
+
+// The cues of every measured direction in the left half of the sphere, from tools/renderer_tuning.py.
+struct MeasuredDirection {
+  double azimuth, elevation;
+  EarCues cues;
+};
+std::vector<MeasuredDirection> measured_directions();
+
+// What the headphone tuning gives an ear in the diffuse field: half of the power, less its trim.
+inline constexpr double kHeadphoneEarDb = -3.01 - 1.7;
 
 }  // namespace test

@@ -17,7 +17,7 @@ TRUSTED_HZ = (120, 16000)  # the measuring loudspeaker gives out beyond
 UNMEASURED_WEIGHT = 0.2
 HORIZON_WEIGHT = 2  # most programme lies there
 BED_WEIGHT = 16  # and on headphones, most of that in the directions of the 7.1 channels
-NOTCH_FILL = 0.25
+NOTCH_FILL = 0.5
 
 
 @functools.cache

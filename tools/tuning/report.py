@@ -9,6 +9,8 @@ from tuning import cues, head, listening
 EAR_COLOURS = ("#1f63a8", "#c8501e")
 PAIR_COLOUR = "#333333"
 SPECTRUM_AZIMUTHS = (0, 45, 90, 135, 180)
+# The fit listens to an impulse at the start of a slot. A filterbank varies with time, so it is judged at another.
+IMPULSE_POSITION = 37
 
 
 def rms(values):
@@ -16,7 +18,7 @@ def rms(values):
 
 
 def print_errors(payload, rate):
-    responses = listening.direct_sounds(payload, head.directions(), rate)
+    responses = listening.direct_sounds(payload, head.directions(), rate, IMPULSE_POSITION)
     levels = cues.band_levels(responses, rate) - head.measured_levels()
     times = (cues.time_differences(responses, rate) - head.measured_time_differences())[head.on_horizon()]
     print(
@@ -54,7 +56,7 @@ def draw_cues(payload, rate, path):
     shown = head.on_horizon() & (measured_head.measurements()[0] <= 180)
     azimuths = measured_head.measurements()[0][shown]
     measured = measured_head.equalised_responses(rate)[shown]
-    rendered = listening.direct_sounds(payload, head.directions()[shown], rate)
+    rendered = listening.direct_sounds(payload, head.directions()[shown], rate, IMPULSE_POSITION)
 
     figure = Figure(figsize=(14, 8.5), layout="constrained")
     figure.suptitle("The engine in mode 8 (lines) over the measured head (dots): left ear blue, right ear orange")
@@ -68,3 +70,12 @@ def draw_cues(payload, rate, path):
     overlay(axes, azimuths, *(1e6 * seconds for seconds in times), PAIR_COLOUR)
     axes.set(title="Time difference below 1.5 kHz", xlabel="azimuth, degrees to the left", ylabel="µs", xticks=range(0, 181, 15))
     figure.savefig(path, dpi=90)
+
+
+def write_measured_cues(path):
+    """The left half of the sphere, for tests/support/measured_head.h."""
+    azimuths, elevations, _ = measured_head.measurements()
+    levels = head.measured_levels().reshape(len(azimuths), -1)
+    rows = np.column_stack([azimuths, elevations, 1e6 * head.measured_time_differences(), levels])
+    header = "Made by tools/renderer_tuning.py. Azimuth, elevation, right ear's lag in us, each ear's octaves in dB."
+    np.savetxt(path, rows[azimuths <= 180].round(1), "%g", header=header)

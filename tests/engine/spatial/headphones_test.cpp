@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/core/base/geometry.h"
 #include "tests/support/ear_cues.h"
@@ -16,7 +17,6 @@ using namespace test;
 
 constexpr int32_t kDegree = 128;
 constexpr double kImpulseDb = -20;
-constexpr double kEarShareDb = -3.01;  // each ear gets half of a source's power
 
 struct Headphones : Engine {
   explicit Headphones(uint32_t mode = MIVO_VR_MODE_HEADPHONES, uint32_t rate = 48000)
@@ -25,14 +25,14 @@ struct Headphones : Engine {
     mivo_vr_surround_decoder_enable_set(*this, 0);
   }
 
-  Audio response(uint32_t channel, uint32_t channels, size_t blocks = 4) {
+  Audio response(uint32_t channel, uint32_t channels, size_t blocks = 3) {
     const auto height = static_cast<float>(amplitude_from_db(kImpulseDb));
     return run(only_in(channel, channels, impulse(height, blocks * block())));
   }
 
   EarCues cues(uint32_t channel, uint32_t channels) {
     return ear_cues(direct_sound(response(channel, channels), latency(), rate()), rate(),
-                    -kImpulseDb - kEarShareDb);
+                    -kImpulseDb - kHeadphoneEarDb);
   }
 };
 
@@ -40,6 +40,38 @@ void expect_heard_at(const EarCues& cues, int azimuth) {
   const EarCues measured = ear_cues(head_response(azimuth), 48000);
   EXPECT_LT(largest_cue_error_db(cues, measured), 3) << azimuth;
   EXPECT_NEAR(cues.right_lag_us, measured.right_lag_us, 100) << azimuth;
+}
+
+// The yaw, pitch and roll from which the centre channel lies in a direction.
+std::array<int32_t, 3> head_orientation_for(const MeasuredDirection& direction) {
+  constexpr double kRadians = std::numbers::pi / 180;
+  const double azimuth = direction.azimuth * kRadians, elevation = direction.elevation * kRadians;
+  const double front = std::cos(azimuth) * std::cos(elevation),
+               left = std::sin(azimuth) * std::cos(elevation);
+  const auto angle = [](double radians) { return static_cast<int32_t>(radians / kRadians * kDegree); };
+  return {angle(std::asin(left)), angle(std::atan2(-std::sin(elevation), front)), 0};
+}
+
+TEST(Headphones, TheDirectSoundFollowsTheMeasuredHeadAllRound) {
+  Signal levels, level_differences, lags;
+  const auto note = [](Signal& errors, double error) { errors.push_back(static_cast<float>(error)); };
+  for (const MeasuredDirection& direction : measured_directions()) {
+    Headphones engine;
+    const auto head = head_orientation_for(direction);
+    engine.call.head_orientation = head.data();
+    const EarCues heard = engine.cues(kCentre, 6), &measured = direction.cues;
+    for (size_t octave = 0; octave < kCueOctaves.size(); ++octave) {
+      for (const uint32_t ear : {kLeft, kRight})
+        note(levels, heard.levels_db[ear][octave] - measured.levels_db[ear][octave]);
+      note(level_differences, heard.level_difference_db(octave) - measured.level_difference_db(octave));
+    }
+    if (direction.elevation == 0) note(lags, heard.right_lag_us - measured.right_lag_us);
+  }
+  ASSERT_EQ(lags.size(), 37u);
+  const auto rms = [](const Signal& errors) { return amplitude_from_db(rms_db(errors)); };
+  EXPECT_LT(rms(levels), 1.5);
+  EXPECT_LT(rms(level_differences), 2);
+  EXPECT_LT(rms(lags), 60);
 }
 
 TEST(Headphones, EachChannelHasTheCuesOfItsDirection) {
@@ -77,16 +109,20 @@ TEST(Headphones, SourcesStayInTheRoomWhenTheHeadTurns) {
 }
 
 TEST(Headphones, ATurningHeadMakesNoClick) {
-  Headphones engine;
-  int32_t head[] = {-30 * kDegree, 0, 0};
-  engine.call.head_orientation = head;
-  const Signal tone = sine(500, -20, 60 * engine.block(), 48000);
-  Signal left;
-  for (auto start = tone.begin(); start != tone.end(); start += engine.block(), head[0] += kDegree) {
-    const Signal played = engine.run(only_in(kCentre, 6, Signal(start, start + engine.block())))[kLeft];
-    left.insert(left.end(), played.begin(), played.end());
+  // A brisk turn, and a tracker that jumps.
+  for (const auto& [degrees, blocks_per_step] : {std::pair(1, 1), std::pair(90, 30)}) {
+    Headphones engine;
+    int32_t head[3] = {};
+    engine.call.head_orientation = head;
+    const uint32_t step = blocks_per_step * engine.block();
+    const Signal tone = sine(500, -20, 60 * engine.block(), 48000);
+    Signal left;
+    for (auto start = tone.begin(); start != tone.end(); start += step, head[0] += degrees * kDegree) {
+      const Signal played = engine.run(only_in(kCentre, 6, Signal(start, start + step)))[kLeft];
+      left.insert(left.end(), played.begin(), played.end());
+    }
+    EXPECT_LT(band_db(left, 1500, 20000, 48000), rms_db(left) - 60) << degrees;
   }
-  EXPECT_LT(band_db(left, 1500, 20000, 48000), rms_db(left) - 60);
 }
 
 TEST(Headphones, OnlyMode9PlacesTheHeights) {
@@ -106,17 +142,23 @@ TEST(Headphones, OnlyMode9PlacesTheHeights) {
   }
 }
 
-TEST(Headphones, StereoKeepsItsLoudnessAndTone) {
+TEST(Headphones, StereoKeepsItsLoudnessAndToneWithAndWithoutTheSurroundDecoder) {
   const size_t frames = 1 << 16;
   const Audio in = {pink_noise(-26, frames, 48000, 1), pink_noise(-26, frames, 48000, 2)};
-  const Audio plain = Headphones(MIVO_VR_MODE_STEREO).run(in), rendered = Headphones().run(in);
-  EXPECT_NEAR(rms_db(rendered[kLeft]), rms_db(plain[kLeft]), 3);
-  EXPECT_NEAR(rms_db(rendered[kRight]), rms_db(plain[kRight]), 3);
-  const double edge = std::exp2(1.0 / 6);
-  for (double hz = 100; hz < 13000; hz *= edge * edge) {
-    EXPECT_NEAR(band_db(rendered[kLeft], hz / edge, hz * edge, 48000),
-                band_db(plain[kLeft], hz / edge, hz * edge, 48000), 6)
-        << hz;
+  const Audio plain = Headphones(MIVO_VR_MODE_STEREO).run(in);
+  for (const bool decodes : {false, true}) {
+    SCOPED_TRACE(decodes);
+    Headphones engine;
+    mivo_vr_surround_decoder_enable_set(engine, decodes);
+    const Audio rendered = engine.run(in);
+    EXPECT_NEAR(rms_db(rendered[kLeft]), rms_db(plain[kLeft]), 3);
+    EXPECT_NEAR(rms_db(rendered[kRight]), rms_db(plain[kRight]), 3);
+    const double edge = std::exp2(1.0 / 6);
+    for (double hz = 100; hz < 13000; hz *= edge * edge) {
+      EXPECT_NEAR(band_db(rendered[kLeft], hz / edge, hz * edge, 48000),
+                  band_db(plain[kLeft], hz / edge, hz * edge, 48000), 6)
+          << hz;
+    }
   }
 }
 

@@ -97,7 +97,7 @@ TEST(SourceRenderer, ASourceLosesItsDirectionInsideTheHead) {
   Rig rig;
   rig.render(element_at(kListener));
   const double omni = rig.ear(kLeft);
-  EXPECT_NEAR(omni, kHalfPower, 0.1);
+  EXPECT_NEAR(db_from_amplitude(omni), kHeadphoneEarDb, 1);
   EXPECT_EQ(rig.out.at(kLeft, kBin), rig.out.at(kRight, kBin));
 
   // Every step of the way out, through the point where the ear is, is a small one.
