@@ -19,6 +19,8 @@
 #ifndef MIVO_VR_H
 #define MIVO_VR_H
 
+#include <assert.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -33,9 +35,6 @@ typedef struct mivo_vr_state_s mivo_vr_state_s;
 typedef struct delay_bank_tuning_s delay_bank_tuning_s;
 typedef struct source_renderer_tuning_s source_renderer_tuning_s;
 
-/* Describes the input channels of a call as objects. */
-typedef struct side_metadata_frame_s side_metadata_frame_s;
-
 typedef struct mivo_vr_init_info_s {
   uint32_t sample_rate;            /* 32000, 44100, 48000, 88200, 96000, 176400 or 192000 Hz */
   uint32_t content_classifier_off; /* non-zero leaves the content classifier out */
@@ -43,7 +42,7 @@ typedef struct mivo_vr_init_info_s {
   /* 0 (and any value above 2): every module. 1: no regulator, graphic equalizer, bass enhancer or audio
    * optimizer. 2: as 1, and no renderer or virtualizer. */
   uint32_t path_mode;
-  uint32_t max_objects;    /* 0: channel input only */
+  uint32_t max_objects;    /* up to MIVO_VR_MAX_OBJECTS; 0: channel input only */
   uint32_t extra_channels; /* objects that a channel map may lead around the renderers */
   /* Both or neither; they must outlive the engine. Output modes 8, 9, 12, 13 and 15 need them. */
   const delay_bank_tuning_s* delay_bank_tuning;
@@ -120,11 +119,185 @@ typedef struct mivo_vr_drc_metadata_s {
   uint32_t fast_release_time;
 } mivo_vr_drc_metadata_s;
 
-/* The input elements that go around the renderers and are mixed back afterwards. */
+/* The input elements that go around the renderers and are mixed back afterwards: a stereo pair, or in
+ * channel-map mode 2 one element per output. A map is ignored if it has another count, more than
+ * extra_channels, an element twice or one that the input lacks. */
 typedef struct mivo_vr_channel_map_s {
   const uint32_t* elements;
   uint32_t count;
 } mivo_vr_channel_map_s;
+
+/* ---- Object metadata ----
+ *
+ * A frame describes the input channels of one call, in their order, as "elements": first the channels that
+ * its speaker masks name, then the speakers of its layout family, then its objects. Input that does not
+ * have as many channels as the frame has elements is not rendered. A frame stays in force until a later one
+ * takes over, for at most 24576 samples. Reserved fields are not read. */
+
+enum {
+  MIVO_VR_MAX_OBJECTS = 159,
+  MIVO_VR_MAX_UPDATE_POINTS = 8,
+  MIVO_VR_MAX_SPEAKER_MASKS = 9,
+  MIVO_VR_MIX_ENTRIES = 9
+};
+
+/* The floor speakers that an object may sound from. */
+typedef enum mivo_vr_zone_e {
+  MIVO_VR_ZONE_ALL = 0, /* and any value above 6 */
+  MIVO_VR_ZONE_NO_BACK = 1,
+  MIVO_VR_ZONE_NO_SIDES = 2,
+  MIVO_VR_ZONE_CENTRE_AND_BACK = 3,
+  MIVO_VR_ZONE_FRONT = 4,
+  MIVO_VR_ZONE_SURROUND = 5,
+  MIVO_VR_ZONE_STAGE = 6 /* front and wide speakers, and of the heights only those in front */
+} mivo_vr_zone_e;
+
+/* One element at one update point. Channels and layout speakers use only `inactive` and `gain`. */
+typedef struct metadata_element_record {
+  uint8_t inactive; /* non-zero mutes the element from this point on */
+  uint8_t reserved_1;
+  int16_t gain;      /* Q12 */
+  int16_t size_gain; /* of an object with size; carried along, not applied */
+  int16_t x, y, z;   /* Q15, 0..32767: left to right, front to back, ear level to ceiling */
+  uint8_t zone;      /* a mivo_vr_zone_e */
+  uint8_t has_height; /* 0: z counts as 0 */
+  uint8_t size_mode;  /* 0: a point; 1: size[0] on every axis; above: three sizes */
+  uint8_t reserved_15;
+  uint16_t size[3]; /* Q15; an object with size is rendered at its centre */
+  uint8_t reserved_22[5];
+  uint8_t snap;   /* 1: a point, which a speaker within a fifth of the room plays alone */
+  uint8_t spread; /* non-zero: a point, widened by this much to either side, Q15 */
+  uint8_t reserved_29;
+} metadata_element_record;
+
+typedef struct metadata_object_entry {
+  const metadata_element_record* records; /* one per update point */
+  uint32_t user_words[2];                 /* the producer's own */
+} metadata_object_entry;
+
+typedef struct metadata_update_point {
+  uint16_t offset;      /* from the frame's base offset, in units of 32 samples */
+  uint16_t ramp_length; /* the samples over which the new values are reached */
+} metadata_update_point;
+
+/* Trims and room shape of one speaker layout; {16, 16, 16} and {0, 0} are neutral. Carried along, not
+ * applied. */
+typedef struct metadata_mix_entry {
+  uint8_t codes[3];
+  int8_t balances[2];
+} metadata_mix_entry;
+
+typedef struct metadata_mix_record {
+  /* How a bed without back speakers plays the back of the room. 2: each corner leans into both surrounds.
+   * 3: each corner goes to its own surround. Any other value: the surrounds stand in the corners. */
+  int16_t mode;
+  const uint8_t* entry_absent; /* one switch per entry */
+  metadata_mix_entry entries[MIVO_VR_MIX_ENTRIES];
+  const uint8_t* object_entries; /* per object: 0, or an entry that exempts it from level shaping */
+} metadata_mix_record;
+
+/* How the binaural renderer treats each element at each update point. */
+typedef struct metadata_mode_record {
+  /* Two bytes per object, two bits per point from the lowest up: 0 panned, 1 to 3 filtered with that
+   * parameter set. 3 without this record. */
+  const uint8_t* modes;
+  const uint8_t* head_locked; /* one byte per object, one bit per point: it turns with the head */
+} metadata_mode_record;
+
+/* Where a height pair goes in a bed that lacks it. */
+typedef struct metadata_height_downmix {
+  uint8_t to_front, to_side, to_back;
+  uint8_t to_front_without_backs, to_side_without_backs;
+} metadata_height_downmix;
+
+/* The levels at which channels that the bed lacks join their neighbours. Codes 0 to 8 stand for +3, +1.5, 0,
+ * -1.5, -3, -4.5, -6, -9 and -12 dB, and any other for silence. */
+typedef struct metadata_downmix_record {
+  uint8_t in_use; /* 0: such channels are panned like objects */
+  uint8_t centre_to_front;
+  uint8_t reserved_2;
+  uint8_t side_to_front;
+  uint8_t reserved_4;
+  uint8_t lfe_to_front; /* codes 0 to 31: from +5.5 dB down in steps of 1 dB */
+  uint8_t reserved_6;
+  uint8_t wide_to_front;
+  uint8_t back_to_side;
+  metadata_height_downmix top_middle, top_back, top_front;
+  uint8_t top_to_top_middle;
+  uint8_t reserved_25[7];
+} metadata_downmix_record;
+
+/* Prepare refuses a frame with a count out of range, with more elements than `object_count`, or with a null
+ * pointer in a record that is flagged as present. The frame and its records must stay as they are until
+ * process returns. */
+typedef struct side_metadata_frame_s {
+  uint32_t object_count;         /* entries in each per-object array, 1..max_objects */
+  uint16_t positioned_objects;   /* the elements that are objects */
+  uint8_t downmix_to_neighbours; /* a switch: a downmixed channel keeps its level but follows its position */
+  uint8_t reserved_7;
+
+  /* Each set bit, from bit 0 up, is a channel: left, right, centre, LFE, then the side, back, top front,
+   * top middle, top back and wide pairs, and a second LFE at bit 16. */
+  uint32_t speaker_mask_count;
+  uint32_t speaker_masks[MIVO_VR_MAX_SPEAKER_MASKS];
+  uint32_t layout_family; /* 0: none; 1 to 6: rings of 4, 8, 10, 14, 15 or 30 speakers in all */
+
+  uint16_t base_offset; /* samples from the start of the call, on top of prepare's metadata_offset */
+  uint16_t update_point_count; /* at least 1 */
+  metadata_update_point update_points[MIVO_VR_MAX_UPDATE_POINTS];
+  uint32_t update_unit; /* 32 */
+  uint32_t reserved_92;
+
+  const metadata_object_entry* objects;
+  const metadata_mix_record* mix;
+  const metadata_mode_record* element_modes;
+  const uint8_t* user_bytes; /* eight per object, the producer's own */
+  const metadata_downmix_record* downmix;
+
+  /* A pointer above is read only if its switch is on. Without `objects` every gain is 0. */
+  uint32_t reserved_136[3];
+  uint32_t has_objects, reserved_152;
+  uint32_t has_mix, reserved_160;
+  uint32_t has_element_modes, reserved_168;
+  uint32_t has_user_bytes, reserved_176[3];
+  uint32_t has_downmix;
+
+  uint32_t max_objects, max_update_points; /* the engine fills them in its own copies */
+} side_metadata_frame_s;
+
+/* Producers build these records byte by byte. */
+#define MIVO_VR_PIN(record, field, offset) static_assert(offsetof(record, field) == (offset), #field " moved")
+static_assert(sizeof(metadata_element_record) == 30 && sizeof(metadata_object_entry) == 16 &&
+                  sizeof(metadata_downmix_record) == 32 && sizeof(side_metadata_frame_s) == 200,
+              "a record changed its size");
+MIVO_VR_PIN(metadata_element_record, gain, 2);
+MIVO_VR_PIN(metadata_element_record, x, 6);
+MIVO_VR_PIN(metadata_element_record, zone, 12);
+MIVO_VR_PIN(metadata_element_record, size_mode, 14);
+MIVO_VR_PIN(metadata_element_record, size, 16);
+MIVO_VR_PIN(metadata_element_record, snap, 27);
+MIVO_VR_PIN(metadata_element_record, spread, 28);
+MIVO_VR_PIN(metadata_mix_record, entries, 16);
+MIVO_VR_PIN(metadata_mix_record, object_entries, 64);
+MIVO_VR_PIN(metadata_downmix_record, lfe_to_front, 5);
+MIVO_VR_PIN(metadata_downmix_record, top_middle, 9);
+MIVO_VR_PIN(metadata_downmix_record, top_to_top_middle, 24);
+MIVO_VR_PIN(side_metadata_frame_s, positioned_objects, 4);
+MIVO_VR_PIN(side_metadata_frame_s, downmix_to_neighbours, 6);
+MIVO_VR_PIN(side_metadata_frame_s, speaker_masks, 12);
+MIVO_VR_PIN(side_metadata_frame_s, layout_family, 48);
+MIVO_VR_PIN(side_metadata_frame_s, base_offset, 52);
+MIVO_VR_PIN(side_metadata_frame_s, update_points, 56);
+MIVO_VR_PIN(side_metadata_frame_s, update_unit, 88);
+MIVO_VR_PIN(side_metadata_frame_s, objects, 96);
+MIVO_VR_PIN(side_metadata_frame_s, downmix, 128);
+MIVO_VR_PIN(side_metadata_frame_s, has_objects, 148);
+MIVO_VR_PIN(side_metadata_frame_s, has_mix, 156);
+MIVO_VR_PIN(side_metadata_frame_s, has_element_modes, 164);
+MIVO_VR_PIN(side_metadata_frame_s, has_user_bytes, 172);
+MIVO_VR_PIN(side_metadata_frame_s, has_downmix, 188);
+MIVO_VR_PIN(side_metadata_frame_s, max_objects, 192);
+#undef MIVO_VR_PIN
 
 /* ---- Lifecycle ---- */
 
@@ -150,7 +323,7 @@ mivo_vr_state_s* mivo_vr_init(const mivo_vr_init_info_s* info, void* persistent)
  * height_layout     non-zero when the last two of eight input channels are heights
  * drc_metadata      null, or the content's compression curve
  * channel_map       null, or the objects that go around the renderers
- * trim              the objects' gain in half dB, -30..30
+ * trim              the objects' gain in modes 8, 9, 12, 13 and 15: half dB, -30..30
  *
  * It also refuses an output mode whose renderer was not built, mode 15 without a custom matrix, and
  * modes 10 to 13 with the extended bed. */
@@ -347,7 +520,7 @@ void mivo_vr_regulator_tuning_set(mivo_vr_state_s* state, uint32_t count, const 
 /* ---- Objects ---- */
 
 /* Where a channel map's elements rejoin. 0 (the default): as a bed, before the renderers. 1: after them,
- * with the dynamics' gains. 2: after them, untouched. */
+ * with the dynamics' gains. 2 (and any other value): after them, untouched. */
 void mivo_vr_channel_map_mode_set(mivo_vr_state_s* state, int32_t mode);
 
 /* ---- Readings. Each array holds 20 values; a null pointer is skipped ---- */
