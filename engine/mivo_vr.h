@@ -156,10 +156,10 @@ typedef enum mivo_vr_zone_e {
 typedef struct metadata_element_record {
   uint8_t inactive; /* non-zero mutes the element from this point on */
   uint8_t reserved_1;
-  int16_t gain;      /* Q12 */
-  int16_t size_gain; /* of an object with size; carried along, not applied */
-  int16_t x, y, z;   /* Q15, 0..32767: left to right, front to back, ear level to ceiling */
-  uint8_t zone;      /* a mivo_vr_zone_e */
+  int16_t gain;       /* Q12 */
+  int16_t size_gain;  /* of an object with size; carried along, not applied */
+  int16_t x, y, z;    /* Q15, 0..32767: left to right, front to back, ear level to ceiling */
+  uint8_t zone;       /* a mivo_vr_zone_e */
   uint8_t has_height; /* 0: z counts as 0 */
   uint8_t size_mode;  /* 0: a point; 1: size[0] on every axis; above: three sizes */
   uint8_t reserved_15;
@@ -242,7 +242,7 @@ typedef struct side_metadata_frame_s {
   uint32_t speaker_masks[MIVO_VR_MAX_SPEAKER_MASKS];
   uint32_t layout_family; /* 0: none; 1 to 6: rings of 4, 8, 10, 14, 15 or 30 speakers in all */
 
-  uint16_t base_offset; /* samples from the start of the call, on top of prepare's metadata_offset */
+  uint16_t base_offset;        /* samples from the start of the call, on top of prepare's metadata_offset */
   uint16_t update_point_count; /* at least 1 */
   metadata_update_point update_points[MIVO_VR_MAX_UPDATE_POINTS];
   uint32_t update_unit; /* 32 */

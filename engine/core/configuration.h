@@ -11,7 +11,7 @@ namespace mivo {
 
 enum path_mode_e : uint32_t { kPathSpeakers, kPathPlainOutput, kPathNoRenderers };
 
-inline constexpr uint32_t kMaxObjects = 159;
+inline constexpr uint32_t kMaxObjects = MIVO_VR_MAX_OBJECTS;
 
 // Both take a path mode as init stores it, 0..2.
 constexpr bool is_speaker_path(uint32_t path_mode) { return path_mode == kPathSpeakers; }

@@ -1,8 +1,11 @@
 #include "engine/core/frame_driver.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/chain/chain.h"
+#include "engine/core/objects/object_driver.h"
+#include "engine/core/objects/object_state.h"
 #include "engine/core/pcm.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
@@ -75,23 +78,46 @@ mivo_vr_content_steering_s process_channel_path(mivo_vr_state_s* state, const mi
   return steering;
 }
 
+void frame_path_select(mivo_vr_state_s* state) {
+  const frame_path_e path = !state->call.object_metadata                         ? kFramePathChannels
+                            : is_renderer_mode(state->params.output.active.mode) ? kFramePathObjectsToEars
+                                                                                 : kFramePathObjectsToBed;
+  if (std::exchange(state->frame_path, path) == path || path == kFramePathChannels) return;
+
+  // The hybrid split's channels mean other signals on each path.
+  channel_histories_reset(state);
+  object_renderer_restart(state->modules.objects->renderer);
+}
+
 }  // namespace
 
 size_t frame_driver_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate) {
-  return carved_size(carve_channel_buffers, rate.block_length) +
-         std::max(front_end_scratch_size(rate.block_length), chain_scratch_size(info, rate));
+  const size_t for_channels =
+      carved_size(carve_channel_buffers, rate.block_length) +
+      std::max(front_end_scratch_size(rate.block_length), chain_scratch_size(info, rate));
+  return std::max(for_channels, object_driver_scratch_size(info, rate));
 }
 
 void channel_history_reset(mivo_vr_state_s* state, uint32_t channel) {
-  filterbanks_channel_reset(&state->front_end, channel);
+  // Where objects are mixed before the split, it belongs to the bed, which plays on.
+  const bool owns_split = state->frame_path != kFramePathObjectsToBed;
+  (owns_split ? filterbanks_channel_reset : front_end_analysis_reset)(&state->front_end, channel);
+  if (object_path_s* objects = state->modules.objects) objects->channel_states[channel] = kObjectPlaying;
 }
 
-void channel_histories_reset(mivo_vr_state_s* state) { filterbanks_reset(&state->front_end); }
+void channel_histories_reset(mivo_vr_state_s* state) {
+  filterbanks_reset(&state->front_end);
+  if (object_path_s* objects = state->modules.objects) objects->channel_states.fill(kObjectPlaying);
+}
 
 }  // namespace mivo
 
 mivo_vr_content_steering_s mivo_vr_process(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s* output,
                                            void* scratch) {
-  const mivo::ScopedFloatMode float_mode;
-  return mivo::process_channel_path(state, output, mivo::align_up(scratch, mivo::kScratchAlignment));
+  using namespace mivo;
+  if (state->call.blocks == 0) return {};
+  const ScopedFloatMode float_mode;
+  frame_path_select(state);
+  const auto process = state->frame_path == kFramePathChannels ? process_channel_path : process_object_path;
+  return process(state, output, align_up(scratch, kScratchAlignment));
 }

@@ -39,7 +39,15 @@ void filterbanks_reset(front_end_s* front_end) {
 }
 
 void filterbanks_channel_reset(front_end_s* front_end, uint32_t channel) {
+  front_end_analysis_reset(front_end, channel);
+  front_end_split_reset(front_end, channel);
+}
+
+void front_end_analysis_reset(front_end_s* front_end, uint32_t channel) {
   qmf_analysis_channel_reset(front_end->qmf, front_end->ring.bins, channel);
+}
+
+void front_end_split_reset(front_end_s* front_end, uint32_t channel) {
   hybrid_channel_reset(front_end->hybrid, channel);
   channel_zero(front_end->ring, channel);
 }

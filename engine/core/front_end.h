@@ -31,6 +31,10 @@ void filterbanks_close(front_end_s* front_end);
 void filterbanks_reset(front_end_s* front_end);
 void filterbanks_channel_reset(front_end_s* front_end, uint32_t channel);
 
+// Its two halves.
+void front_end_analysis_reset(front_end_s* front_end, uint32_t channel);
+void front_end_split_reset(front_end_s* front_end, uint32_t channel);
+
 // One block of one channel's samples into that channel of `qmf`.
 size_t front_end_scratch_size(uint32_t block_length);
 void front_end_analyse(front_end_s* front_end, uint32_t channel, const float* samples,

@@ -4,6 +4,7 @@
 #include "engine/core/chain/speaker_stages.h"
 #include "engine/core/commit.h"
 #include "engine/core/frame_driver.h"
+#include "engine/core/objects/object_state.h"
 #include "engine/core/output/output_stage.h"
 #include "engine/core/output/speaker_output.h"
 #include "engine/core/state.h"
@@ -63,6 +64,7 @@ Layout carve_engine(Carver& carver, const Setup& setup) {
   const mivo_vr_rate_config_s& rate = *setup.rate;
   Layout layout = {filterbanks_init(carver, state_channel_capacity(&info), rate), {}};
   layout.modules.surround_decoder = carver.module(surround_decoder_size(), surround_decoder_init);
+  carve_object_path(carver, info, rate, layout.modules);
   carve_dynamics(carver, info, rate, layout.modules);
   carve_binaural_renderer(carver, info, layout.modules);
   carve_speaker_virtualizers(carver, info, rate, layout.modules);

@@ -49,6 +49,9 @@ inline void gain_params_commit(gain_params_s* gains) {
 
 enum height_filter_e : uint32_t { kHeightFilterOff, kHeightFilterStrong, kHeightFilterMild };
 
+// Where the objects of a channel map rejoin: before the renderers, or after them.
+enum channel_map_mode_e : int32_t { kMapAsBed, kMapWithDynamics, kMapUntouched };
+
 struct engine_params_s {
   Param<mivo_vr_output_mode_s> output;
   Param<bool> height_layout;  // comes with each prepare

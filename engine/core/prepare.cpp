@@ -4,6 +4,7 @@
 
 #include "engine/core/commit.h"
 #include "engine/core/frame_driver.h"
+#include "engine/core/objects/object_state.h"
 #include "engine/primitives/simd.h"
 
 namespace mivo {
@@ -25,8 +26,9 @@ struct Arguments {
   int32_t trim;
 };
 
-bool is_served_input(uint32_t channels, const Arguments& given) {
-  if (given.object_metadata) return false;
+bool is_served_input(const mivo_vr_state_s& state, uint32_t channels, const Arguments& given) {
+  if (given.object_metadata)
+    return is_served_object_input(state, channels, *given.object_metadata, given.metadata_offset);
   return channels == 1 || channels == 2 || channels == 6 || channels == 8 || channels == 10;
 }
 
@@ -103,7 +105,11 @@ uint32_t engine_prepare(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s& inpu
     for (uint32_t channel = old_channels; channel < input.channels; ++channel)
       channel_history_reset(state, channel);
   }
-  return output_channels(*state);
+  if (given.object_metadata && !had_objects) object_stream_restart(*state);
+
+  const uint32_t outputs = output_channels(*state);
+  channel_map_take(*state, given.channel_map, outputs);
+  return outputs;
 }
 
 }  // namespace
@@ -125,7 +131,7 @@ uint32_t mivo_vr_prepare(mivo_vr_state_s* state, uint32_t frames, const mivo_vr_
 
   // Until a call is accepted, process has nothing to do.
   state->call.blocks = 0;
-  if (blocks < 1 || blocks > kMaxBlocksPerCall || !is_served_input(input->channels, given)) return 0;
+  if (blocks < 1 || blocks > kMaxBlocksPerCall || !is_served_input(*state, input->channels, given)) return 0;
 
   state->front_end.filterbank = state->rate->low_delay;
   const uint32_t channels = engine_prepare(state, *input, given);

@@ -60,7 +60,8 @@ void mivo_vr_height_filter_mode_set(mivo_vr_state_s* state, uint32_t mode) {
 }
 
 void mivo_vr_channel_map_mode_set(mivo_vr_state_s* state, int32_t mode) {
-  set_pending(state, state->params.channel_map_mode, mode);
+  set_pending(state, state->params.channel_map_mode,
+              mode == kMapAsBed || mode == kMapWithDynamics ? mode : kMapUntouched);
 }
 
 // Speaker virtualizers.

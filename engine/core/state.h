@@ -25,7 +25,9 @@ struct block_delay_s;
 struct dialog_enhancer_s;
 struct dynamic_speaker_optimization_s;
 struct harmonic_bass_s;
+struct extension_delay_s;
 struct ieq_target_s;
+struct object_path_s;
 struct output_stage_s;
 struct speaker_output_s;
 struct surround_compressor_s;
@@ -33,6 +35,8 @@ struct surround_decoder_s;
 struct upmix_config_s;
 struct volume_leveler_s;
 struct virtualizer_s;
+
+enum frame_path_e { kFramePathChannels, kFramePathObjectsToEars, kFramePathObjectsToBed };
 
 // What the last prepare was given. Only the real-time thread touches it.
 struct call_s {
@@ -50,12 +54,15 @@ struct call_s {
 
   const side_metadata_frame_s* object_metadata;  // null for channel input
   uint32_t metadata_offset;
-  int32_t trim;                // half dB
+  int32_t trim;                // half dB. Like the DRC metadata, it is replaced in each block of objects
   uint32_t channel_map_count;  // 0: no map in force
 };
 
 // Fixed at init. A module that the configuration leaves out is null.
 struct modules_s {
+  object_path_s* objects;
+  extension_delay_s* extension_delay;
+
   surround_decoder_s* surround_decoder;
 
   surround_compressor_s* surround_compressor;
@@ -119,6 +126,7 @@ struct mivo_vr_state_s {
   mivo::engine_params_s params;
 
   mivo::call_s call;
+  mivo::frame_path_e frame_path;  // of the last process
   mivo::front_end_s front_end;
   mivo::modules_s modules;
   mivo::chain_memory_s chain;

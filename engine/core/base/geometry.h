@@ -8,8 +8,9 @@ namespace mivo {
 
 inline constexpr uint32_t kBaseBlockLength = 256;  // frames of a block up to 48 kHz
 inline constexpr uint32_t kMaxBlockLength = 1024;
-inline constexpr uint32_t kSlots = 4;            // time slots per block, at every rate
-inline constexpr uint32_t kBaseQmfBands = 64;    // up to 48 kHz
+inline constexpr uint32_t kSlots = 4;                               // time slots per block, at every rate
+inline constexpr uint32_t kSlotLength = kBaseBlockLength / kSlots;  // frames, up to 48 kHz
+inline constexpr uint32_t kBaseQmfBands = 64;                       // up to 48 kHz
 inline constexpr uint32_t kSplitQmfBands = 3;    // the lowest bands, which the hybrid stage splits ...
 inline constexpr uint32_t kSplitBins = 16;       // ... into this many bins
 inline constexpr uint32_t kBins = 77;            // bins that the modules work on

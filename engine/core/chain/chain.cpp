@@ -6,6 +6,7 @@
 #include "engine/core/chain/advanced_path.h"
 #include "engine/core/chain/block.h"
 #include "engine/core/chain/dynamics_stage.h"
+#include "engine/core/chain/extension_stages.h"
 #include "engine/core/chain/output_stages.h"
 #include "engine/core/chain/renderer_path.h"
 #include "engine/core/chain/speaker_stages.h"
@@ -105,17 +106,23 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
   if (block.paths.stereo_speaker_steering || block.paths.advanced) keep_dry_copy(block);
   limit_lfe_band(block);
   extract_bass(block);
+  extract_extension_bass(block);
   upmix_stage(block);
+  add_extension_bed(block);
 
   apply_dynamics(block);
 
   virtualize(block);
+  redirect_untouched_bass(block);
 
   fit_output_layout(block);
   add_harmonic_bass(block);
+  delay_extension(block);
   const float equalizer_headroom = equalize_bins(block);
+  add_stereo_extension(block);
   mix_outputs(block);
   if (block.paths.advanced) close_advanced_path(block);
+  add_multichannel_extension(block);
   finish_block(block, staging, equalizer_headroom);
 }
 

@@ -21,9 +21,6 @@ constexpr GroupMap kFrontGroups = {1, 1, 0, 1, 2, 2, 2, 2, 2, 2, 2, 2};
 constexpr GroupMap kStereoGroups = {0, 1, kNoGroup, 0, kNoGroup, kNoGroup};
 constexpr GroupMap kRenderedObjectGroups = {0, 0, 1, 1, 0, 1, 2, 2, 2, 2, 2, 2};
 
-// The channel-map modes that lead the extension around the renderers, with and without the dynamics' gains.
-constexpr int32_t kMapWithDynamics = 1, kMapUntouched = 2;
-
 mivo_vr_band_buffer_s* accompanying_buffer(const block_s& block) {
   return block.paths.map_mode == kMapWithDynamics && block.extension.main.channels >= 2
              ? &block.extension.main

@@ -19,8 +19,6 @@ struct binaural_renderer_s {
 
 namespace {
 
-constexpr int64_t kSlotLength = kBaseBlockLength / kSlots;
-
 struct Ramp {
   int64_t offset;
   int64_t length;

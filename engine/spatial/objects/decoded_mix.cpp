@@ -16,7 +16,7 @@ constexpr std::array<int32_t, 9> kCoarseLevels = {5786, 4868, 4096, 3446, 2900, 
 
 constexpr auto kFineLevels = [] {
   std::array<int32_t, 32> levels{};
-  for (int code = 0; int32_t& level : levels)
+  for (int code = 0; int32_t & level : levels)
     level = static_cast<int32_t>(constant::nearest(4096 * constant::amplitude_from_db(5.5 - code++)));
   return levels;
 }();
@@ -45,7 +45,8 @@ downmix_gains_s decode_downmix(const metadata_downmix_record& codes, uint32_t sp
   if (speakers & kTopFrontBits) gains.top_front = decode_height(codes.top_front);
   if (speakers & kTopMiddleBits) gains.top_middle = decode_height(codes.top_middle);
   if (speakers & kTopBackBits) gains.top_back = decode_height(codes.top_back);
-  if (speakers & (kTopFrontBits | kTopBackBits)) gains.top_to_top_middle = coarse_gain(codes.top_to_top_middle);
+  if (speakers & (kTopFrontBits | kTopBackBits))
+    gains.top_to_top_middle = coarse_gain(codes.top_to_top_middle);
   return gains;
 }
 
@@ -59,7 +60,8 @@ decoded_mix_entry_s decode_entry(const metadata_mix_entry& entry, bool is_presen
 mix_entry_state_e state_of(const std::array<decoded_mix_entry_s, MIVO_VR_MIX_ENTRIES>& entries) {
   constexpr decoded_mix_entry_s kNeutral = {true, {}, {}};
   if (std::ranges::none_of(entries, &decoded_mix_entry_s::is_present)) return kMixEntriesAbsent;
-  return std::ranges::count(entries, kNeutral) == std::ssize(entries) ? kMixEntriesNeutral : kMixEntriesCustom;
+  return std::ranges::count(entries, kNeutral) == std::ssize(entries) ? kMixEntriesNeutral
+                                                                      : kMixEntriesCustom;
 }
 
 }  // namespace

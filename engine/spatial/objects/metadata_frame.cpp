@@ -12,7 +12,7 @@ namespace mivo {
 namespace {
 
 constexpr uint32_t kLayoutFamilies = kElementLastLayout - kElementFirstLayout + 1;
-constexpr uint32_t kUpdateUnit = 32;  // samples
+constexpr uint32_t kUpdateUnit = 32;                // samples
 constexpr uint32_t kModeBytes = 2, kUserBytes = 8;  // per object
 
 uint32_t layout_speakers(const side_metadata_frame_s& frame) {
@@ -52,18 +52,23 @@ struct Slot {
     std::array<uint8_t, MIVO_VR_MIX_ENTRIES> entry_absent;
     metadata_mode_record element_modes;
     metadata_downmix_record downmix;
-  }* records;
+  } * records;
   metadata_object_entry* objects;
   metadata_element_record* elements;
   uint8_t *object_entries, *modes, *head_locked, *user_bytes;
 };
 
 Slot carve_slot(Carver& carver, metadata_limits_s limits) {
-  const auto bytes = [&](uint32_t per_object) { return carver.take<uint8_t>(limits.objects * per_object, 1); };
+  const auto bytes = [&](uint32_t per_object) {
+    return carver.take<uint8_t>(limits.objects * per_object, 1);
+  };
   return {carver.take<Slot::Records>(1),
           carver.take<metadata_object_entry>(limits.objects),
           carver.take<metadata_element_record>(limits.objects * limits.update_points),
-          bytes(1), bytes(kModeBytes), bytes(1), bytes(kUserBytes)};
+          bytes(1),
+          bytes(kModeBytes),
+          bytes(1),
+          bytes(kUserBytes)};
 }
 
 void copy_objects(const Slot& slot, metadata_limits_s limits, const side_metadata_frame_s& frame) {
@@ -117,13 +122,15 @@ void place_object(object_element_s& element, const metadata_element_record& reco
   }
 }
 
-void set_mode(object_element_s& element, const side_metadata_frame_s& frame, uint32_t object, uint32_t point) {
+void set_mode(object_element_s& element, const side_metadata_frame_s& frame, uint32_t object,
+              uint32_t point) {
   constexpr uint32_t kPointsPerByte = 4;
   element.present = true;
   element.mode = kDefaultRenderMode;
   if (!frame.has_element_modes) return;
   const metadata_mode_record& record = *frame.element_modes;
-  element.mode = record.modes[kModeBytes * object + point / kPointsPerByte] >> 2 * (point % kPointsPerByte) & 3;
+  element.mode =
+      record.modes[kModeBytes * object + point / kPointsPerByte] >> 2 * (point % kPointsPerByte) & 3;
   element.present = (record.head_locked[object] >> point & 1) == 0;
 }
 
@@ -177,7 +184,8 @@ std::optional<uint32_t> metadata_point_at(const side_metadata_frame_s& frame, ui
   return std::nullopt;
 }
 
-uint32_t metadata_elements_decode(const side_metadata_frame_s& frame, uint32_t point, object_element_s* elements) {
+uint32_t metadata_elements_decode(const side_metadata_frame_s& frame, uint32_t point,
+                                  object_element_s* elements) {
   uint32_t count = 0;
   const auto append = [&](uint32_t mode_source) -> object_element_s& {
     const metadata_element_record& record = frame.objects[count].records[point];

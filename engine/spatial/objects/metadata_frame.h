@@ -22,7 +22,8 @@ struct metadata_limits_s {
 // 0 for limits outside what a frame can hold.
 size_t metadata_slot_size(metadata_limits_s limits);
 
-// Copies `frame` and all that it points at into `buffer`. The copy always has object entries and a mix record.
+// Copies `frame` and all that it points at into `buffer`. The copy always has object entries and a mix
+// record.
 const side_metadata_frame_s* metadata_slot_fill(metadata_limits_s limits, void* buffer,
                                                 const side_metadata_frame_s& frame);
 
@@ -33,6 +34,7 @@ uint32_t metadata_point_time(const side_metadata_frame_s& frame, uint32_t point)
 std::optional<uint32_t> metadata_point_at(const side_metadata_frame_s& frame, uint32_t age);
 
 // Decodes a copy's elements at one update point, and returns their count.
-uint32_t metadata_elements_decode(const side_metadata_frame_s& frame, uint32_t point, object_element_s* elements);
+uint32_t metadata_elements_decode(const side_metadata_frame_s& frame, uint32_t point,
+                                  object_element_s* elements);
 
 }  // namespace mivo

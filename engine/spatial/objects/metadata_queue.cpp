@@ -48,8 +48,8 @@ int32_t point_start(const Slot& slot, uint32_t point) {
   return slot.start + static_cast<int32_t>(metadata_point_time(*slot.frame, point));
 }
 
-// Offers `take` the update point that each frame has reached at `offset`, from the newest frame back, until it
-// accepts one.
+// Offers `take` the update point that each frame has reached at `offset`, from the newest frame back, until
+// it accepts one.
 template <typename Take>
 void find_update(const metadata_queue_s* queue, uint32_t offset, uint32_t max_age, Take take) {
   for (int32_t index = metadata_queue_index_at(queue, offset, max_age); index >= 0; --index) {
@@ -66,7 +66,8 @@ size_t metadata_queue_size(metadata_limits_s limits, uint32_t capacity) {
   return carved_size(carve_queue, limits, capacity, 0u);
 }
 
-metadata_queue_s* metadata_queue_init(metadata_limits_s limits, uint32_t capacity, uint32_t window, void* memory) {
+metadata_queue_s* metadata_queue_init(metadata_limits_s limits, uint32_t capacity, uint32_t window,
+                                      void* memory) {
   Carver carver(memory);
   return carve_queue(carver, limits, capacity, window);
 }
@@ -87,8 +88,10 @@ bool metadata_queue_full(const metadata_queue_s* queue) {
 }
 
 void metadata_queue_advance(metadata_queue_s* queue, uint32_t samples) {
-  for (uint32_t slot = 0; slot < queue->count; ++slot) queue->slots[slot].start -= static_cast<int32_t>(samples);
-  while (queue->count > 0 && queue->slots[0].start <= -static_cast<int32_t>(queue->window)) drop_oldest(queue);
+  for (uint32_t slot = 0; slot < queue->count; ++slot)
+    queue->slots[slot].start -= static_cast<int32_t>(samples);
+  while (queue->count > 0 && queue->slots[0].start <= -static_cast<int32_t>(queue->window))
+    drop_oldest(queue);
 }
 
 int32_t metadata_queue_index_at(const metadata_queue_s* queue, uint32_t offset, uint32_t max_age) {
@@ -112,7 +115,8 @@ metadata_update_s metadata_queue_elements_at(const metadata_queue_s* queue, uint
   return update;
 }
 
-std::optional<int32_t> metadata_queue_block_start(const metadata_queue_s* queue, uint32_t offset, uint32_t max_age) {
+std::optional<int32_t> metadata_queue_block_start(const metadata_queue_s* queue, uint32_t offset,
+                                                  uint32_t max_age) {
   std::optional<int32_t> start;
   find_update(queue, offset, max_age, [&](const Slot& slot, uint32_t point) {
     start = point_start(slot, point);

@@ -16,7 +16,8 @@ namespace mivo {
 struct metadata_queue_s;
 
 size_t metadata_queue_size(metadata_limits_s limits, uint32_t capacity);
-metadata_queue_s* metadata_queue_init(metadata_limits_s limits, uint32_t capacity, uint32_t window, void* memory);
+metadata_queue_s* metadata_queue_init(metadata_limits_s limits, uint32_t capacity, uint32_t window,
+                                      void* memory);
 void metadata_queue_clear(metadata_queue_s* queue);
 
 // Copies a valid frame that starts at `offset`. It replaces the frames that start there or later, and the
@@ -39,7 +40,8 @@ metadata_update_s metadata_queue_elements_at(const metadata_queue_s* queue, uint
                                              metadata_decoded_mix_s* mix, object_element_s* elements);
 
 // The offset at which that update began; negative if it lies in the past.
-std::optional<int32_t> metadata_queue_block_start(const metadata_queue_s* queue, uint32_t offset, uint32_t max_age);
+std::optional<int32_t> metadata_queue_block_start(const metadata_queue_s* queue, uint32_t offset,
+                                                  uint32_t max_age);
 
 // The offset of the first update that begins at `offset` or later.
 std::optional<int32_t> metadata_queue_next_update(const metadata_queue_s* queue, uint32_t offset);

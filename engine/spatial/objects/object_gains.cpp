@@ -22,7 +22,8 @@ BedGains channel_gains(const renderer_core_s& core, const object_element_s& elem
 
   const bool is_shaped = speaker != kSpeakerLfe && element.mix_entry == 0;
   const room_position_s position = core.panner.positions[bed_index(core.speakers, speaker)];
-  return bed_gains_scaled(only_on(core, speaker), is_shaped ? object_shaping_gain(core.shaping, position) : 1);
+  return bed_gains_scaled(only_on(core, speaker),
+                          is_shaped ? object_shaping_gain(core.shaping, position) : 1);
 }
 
 // Shares out a channel that the bed lacks among the speakers on its side of the room.
@@ -86,7 +87,8 @@ BedGains neighbour_gains(const renderer_core_s& core, speaker_e speaker) {
   static constexpr float kSteps[] = {0,          0.2884032f, 0.3548134f, 0.4365158f, 0.5011872f,
                                      0.5370318f, 0.6606935f, 0.7079458f, 0.8128305f, 1};
   BedGains gains = position_pan(core.panner, phantom_position(speaker));
-  for (float& gain : gains) gain = std::ranges::min(kSteps, {}, [=](float step) { return std::abs(step - gain); });
+  for (float& gain : gains)
+    gain = std::ranges::min(kSteps, {}, [=](float step) { return std::abs(step - gain); });
   const float norm = bed_gains_norm(gains);
   return norm > 0 ? bed_gains_scaled(gains, 1 / norm) : gains;
 }
@@ -102,7 +104,8 @@ BedGains downmix_channel_gains(const renderer_core_s& core, const object_element
   const BedGains gains = speaker == kSpeakerCentre
                              ? on_front_pair(core.speakers, mix.downmix.centre_to_front)
                              : SideDownmix(core.speakers, mix.downmix, is_right).of(speaker - is_right);
-  return mix.downmix_to_neighbours ? bed_gains_scaled(neighbour_gains(core, speaker), bed_gains_norm(gains)) : gains;
+  return mix.downmix_to_neighbours ? bed_gains_scaled(neighbour_gains(core, speaker), bed_gains_norm(gains))
+                                   : gains;
 }
 
 BedGains layout_speaker_gains(const renderer_core_s& core, const object_element_s& element,
@@ -131,7 +134,8 @@ BedGains fold_backs(const renderer_core_pair_s& cores, const BedGains& wide, mix
     if (has_speaker(to, speaker)) gains[bed_index(to, speaker)] = wide[bed_index(from, speaker)];
   }
   const auto [own, other] = mode == kMixModeOwnSide ? std::pair(1.0f, 0.0f) : std::pair(0.8660254f, 0.5f);
-  const float left = wide[bed_index(from, kSpeakerBackLeft)], right = wide[bed_index(from, kSpeakerBackRight)];
+  const float left = wide[bed_index(from, kSpeakerBackLeft)],
+              right = wide[bed_index(from, kSpeakerBackRight)];
   gains[bed_index(to, kSpeakerSideLeft)] += own * left + other * right;
   gains[bed_index(to, kSpeakerSideRight)] += other * left + own * right;
   return gains;
@@ -163,9 +167,11 @@ float object_gains_compute(const renderer_core_s& core, const object_element_s& 
   return bed_gains_norm(gains);
 }
 
-float sized_object_gains_compute(const renderer_core_s& core, const object_element_s& element, BedGains& gains) {
-  gains = element.active && element.type == kElementSized ? object_point_pan(core.panner, core.shaping, element)
-                                                          : BedGains{};
+float sized_object_gains_compute(const renderer_core_s& core, const object_element_s& element,
+                                 BedGains& gains) {
+  gains = element.active && element.type == kElementSized
+              ? object_point_pan(core.panner, core.shaping, element)
+              : BedGains{};
   return bed_gains_norm(gains);
 }
 

@@ -29,9 +29,11 @@ float object_gains_compute(const renderer_core_s& core, const object_element_s& 
                            const metadata_decoded_mix_s& mix, BedGains& gains);
 
 // The same for objects with size; every other element is silent.
-float sized_object_gains_compute(const renderer_core_s& core, const object_element_s& element, BedGains& gains);
+float sized_object_gains_compute(const renderer_core_s& core, const object_element_s& element,
+                                 BedGains& gains);
 
-// The gains over the bed, through the core that the frame's mix mode asks for. The norm is that before the fold.
+// The gains over the bed, through the core that the frame's mix mode asks for. The norm is that before the
+// fold.
 float layout_fold(const renderer_core_pair_s& cores, const object_element_s& element,
                   const metadata_decoded_mix_s& mix, BedGains& gains);
 

@@ -132,7 +132,9 @@ struct MixTile {
 
 }  // namespace
 
-size_t object_renderer_size(object_renderer_config_s config) { return carved_size(carve_renderer, config, 0u); }
+size_t object_renderer_size(object_renderer_config_s config) {
+  return carved_size(carve_renderer, config, 0u);
+}
 
 size_t object_renderer_scratch_size(object_renderer_config_s config) {
   return carved_size(float_matrix_carve, config.objects, channels_of(config));
@@ -159,7 +161,8 @@ mivo_vr_float_matrix_s object_gain_update(object_renderer_s* renderer, const obj
 
 void object_mix_apply(const mivo_vr_band_buffer_s& objects, uint32_t object_slot, uint32_t bed_slot,
                       const mivo_vr_float_matrix_s& gains, const mivo_vr_band_buffer_s& bed) {
-  for (uint32_t channel = 0; channel < bed.channels; ++channel) cvec_zero(bed.data[channel][bed_slot], bed.bins);
+  for (uint32_t channel = 0; channel < bed.channels; ++channel)
+    cvec_zero(bed.data[channel][bed_slot], bed.bins);
   const MixTile tile = {objects, object_slot, bed_slot, gains, bed};
   uint32_t object = 0;
   for (; object + 4 <= objects.channels; object += 4) tile.add_to_all_channels<4>(object);

@@ -15,12 +15,15 @@ constexpr speaker_set_t kFrontHeights = speaker_pairs({kSpeakerTopFrontLeft, kSp
 constexpr speaker_set_t kHeights =
     kFrontHeights | speaker_pairs({kSpeakerTopMiddleLeft, kSpeakerTopRearwardLeft, kSpeakerTopBackLeft});
 constexpr speaker_set_t kFront =
-    speaker_pairs({kSpeakerLeft, kSpeakerOuterScreenLeft, kSpeakerInnerScreenLeft}) | speaker_bit(kSpeakerCentre);
+    speaker_pairs({kSpeakerLeft, kSpeakerOuterScreenLeft, kSpeakerInnerScreenLeft}) |
+    speaker_bit(kSpeakerCentre);
 constexpr speaker_set_t kWides = speaker_pairs({kSpeakerWideLeft});
 constexpr speaker_set_t kMainSides = speaker_pairs({kSpeakerSideLeft});
-constexpr speaker_set_t kSides = kMainSides | speaker_pairs({kSpeakerForwardSideLeft, kSpeakerRearwardSideLeft});
-constexpr speaker_set_t kBackWall = speaker_pairs({kSpeakerBackLeft, kSpeakerOuterBackLeft, kSpeakerInnerBackLeft}) |
-                                    speaker_bit(kSpeakerBackCentre);
+constexpr speaker_set_t kSides =
+    kMainSides | speaker_pairs({kSpeakerForwardSideLeft, kSpeakerRearwardSideLeft});
+constexpr speaker_set_t kBackWall =
+    speaker_pairs({kSpeakerBackLeft, kSpeakerOuterBackLeft, kSpeakerInnerBackLeft}) |
+    speaker_bit(kSpeakerBackCentre);
 constexpr speaker_set_t kBack = kBackWall | speaker_pairs({kSpeakerFarSideLeft});
 constexpr speaker_set_t kFloor = kFront | kWides | kSides | kBack;
 
@@ -66,7 +69,8 @@ pan_layer_s build_layer(const object_panner_s& panner, speaker_set_t set, speake
 
   for (uint32_t index = 0; index < count; ++index) {
     const room_position_s& position = panner.positions[layer.channel[index]];
-    if (index == 0 || position.y - layer.row_y[layer.rows - 1] >= kRowDepth) layer.row_y[layer.rows++] = position.y;
+    if (index == 0 || position.y - layer.row_y[layer.rows - 1] >= kRowDepth)
+      layer.row_y[layer.rows++] = position.y;
     layer.x[index] = position.x;
     layer.row_start[layer.rows] = index + 1;
   }
@@ -86,7 +90,8 @@ void pan_along(std::span<const float> stops, float value, Feed feed) {
   if (value <= stops.front()) return feed(0, 1.0f);
   if (value >= stops.back()) return feed(stops.size() - 1, 1.0f);
   const auto upper = static_cast<size_t>(std::ranges::lower_bound(stops, value) - stops.begin());
-  const auto [lower_gain, upper_gain] = crossfade((value - stops[upper - 1]) / (stops[upper] - stops[upper - 1]));
+  const auto [lower_gain, upper_gain] =
+      crossfade((value - stops[upper - 1]) / (stops[upper] - stops[upper - 1]));
   feed(upper - 1, lower_gain);
   feed(upper, upper_gain);
 }
@@ -96,7 +101,9 @@ void add_layer(BedGains& gains, const pan_layer_s& layer, room_position_s positi
   pan_along(std::span(layer.row_y).first(layer.rows), position.y, [&](size_t row, float row_gain) {
     const uint32_t first = layer.row_start[row];
     pan_along(std::span(layer.x).subspan(first, layer.row_start[row + 1] - first), position.x,
-              [&](size_t index, float gain) { gains[layer.channel[first + index]] += gain * row_gain * layer_gain; });
+              [&](size_t index, float gain) {
+                gains[layer.channel[first + index]] += gain * row_gain * layer_gain;
+              });
   });
 }
 
@@ -139,11 +146,13 @@ BedGains object_spread(const pan_zone_s& zone, room_position_s position, float w
 void object_panner_init(object_panner_s* panner, speaker_set_t set) {
   panner->positions = {};
   for (uint32_t speaker = 0; speaker < kSpeakerCount; ++speaker) {
-    if (has_speaker(set, speaker)) panner->positions[bed_index(set, speaker)] = speaker_position(set, speaker);
+    if (has_speaker(set, speaker))
+      panner->positions[bed_index(set, speaker)] = speaker_position(set, speaker);
   }
   for (uint32_t zone = 0; zone < object_panner_s::kZones; ++zone) {
     const speaker_set_t allowed = zone_speakers(zone, set);
-    panner->zones[zone] = {build_layer(*panner, set, allowed & kFloor), build_layer(*panner, set, allowed & kHeights)};
+    panner->zones[zone] = {build_layer(*panner, set, allowed & kFloor),
+                           build_layer(*panner, set, allowed & kHeights)};
   }
 }
 
@@ -168,7 +177,8 @@ BedGains object_point_pan(const object_panner_s& panner, const object_shaping_s&
     add_point(gains, zone, position);
     if (snaps) snap(gains, panner, position);
   }
-  return bed_gains_scaled(gains, element_gain(element) * (is_shaped ? object_shaping_gain(shaping, position) : 1));
+  return bed_gains_scaled(gains,
+                          element_gain(element) * (is_shaped ? object_shaping_gain(shaping, position) : 1));
 }
 
 float bed_gains_norm(const BedGains& gains) { return std::sqrt(vec_energy(gains.data(), 0, kSpeakerCount)); }

@@ -1,5 +1,5 @@
-// Constant-power panning over a bed, one axis at a time: along each row of speakers, from row to row, and from
-// the floor to the height layer.
+// Constant-power panning over a bed, one axis at a time: along each row of speakers, from row to row, and
+// from the floor to the height layer.
 #pragma once
 
 #include <array>
@@ -45,7 +45,9 @@ BedGains position_pan(const object_panner_s& panner, room_position_s position);
 BedGains object_point_pan(const object_panner_s& panner, const object_shaping_s& shaping,
                           const object_element_s& element);
 
-inline float element_gain(const object_element_s& element) { return static_cast<float>(element.gain) * 0x1p-12f; }
+inline float element_gain(const object_element_s& element) {
+  return static_cast<float>(element.gain) * 0x1p-12f;
+}
 
 float bed_gains_norm(const BedGains& gains);
 BedGains bed_gains_scaled(BedGains gains, float factor);

@@ -9,22 +9,41 @@ namespace mivo {
 
 // A bed's channels are its speakers in this order. The right speaker of a pair follows the left one.
 enum speaker_e : uint32_t {
-  kSpeakerLeft, kSpeakerRight, kSpeakerCentre, kSpeakerLfe,
-  kSpeakerSideLeft, kSpeakerSideRight,
-  kSpeakerBackLeft, kSpeakerBackRight, kSpeakerBackCentre,
-  kSpeakerOuterScreenLeft, kSpeakerOuterScreenRight,
-  kSpeakerWideLeft, kSpeakerWideRight,
-  kSpeakerTopFrontLeft, kSpeakerTopFrontRight,
-  kSpeakerTopForwardLeft, kSpeakerTopForwardRight,
-  kSpeakerTopMiddleLeft, kSpeakerTopMiddleRight,
-  kSpeakerTopRearwardLeft, kSpeakerTopRearwardRight,
-  kSpeakerTopBackLeft, kSpeakerTopBackRight,
-  kSpeakerInnerScreenLeft, kSpeakerInnerScreenRight,
-  kSpeakerForwardSideLeft, kSpeakerForwardSideRight,
-  kSpeakerRearwardSideLeft, kSpeakerRearwardSideRight,
-  kSpeakerFarSideLeft, kSpeakerFarSideRight,
-  kSpeakerOuterBackLeft, kSpeakerOuterBackRight,
-  kSpeakerInnerBackLeft, kSpeakerInnerBackRight,
+  kSpeakerLeft,
+  kSpeakerRight,
+  kSpeakerCentre,
+  kSpeakerLfe,
+  kSpeakerSideLeft,
+  kSpeakerSideRight,
+  kSpeakerBackLeft,
+  kSpeakerBackRight,
+  kSpeakerBackCentre,
+  kSpeakerOuterScreenLeft,
+  kSpeakerOuterScreenRight,
+  kSpeakerWideLeft,
+  kSpeakerWideRight,
+  kSpeakerTopFrontLeft,
+  kSpeakerTopFrontRight,
+  kSpeakerTopForwardLeft,
+  kSpeakerTopForwardRight,
+  kSpeakerTopMiddleLeft,
+  kSpeakerTopMiddleRight,
+  kSpeakerTopRearwardLeft,
+  kSpeakerTopRearwardRight,
+  kSpeakerTopBackLeft,
+  kSpeakerTopBackRight,
+  kSpeakerInnerScreenLeft,
+  kSpeakerInnerScreenRight,
+  kSpeakerForwardSideLeft,
+  kSpeakerForwardSideRight,
+  kSpeakerRearwardSideLeft,
+  kSpeakerRearwardSideRight,
+  kSpeakerFarSideLeft,
+  kSpeakerFarSideRight,
+  kSpeakerOuterBackLeft,
+  kSpeakerOuterBackRight,
+  kSpeakerInnerBackLeft,
+  kSpeakerInnerBackRight,
   kSpeakerCount,
 };
 
@@ -63,7 +82,8 @@ struct room_position_s {
 };
 
 constexpr room_position_s room_position_from_q15(int32_t x, int32_t y, int32_t z) {
-  return {static_cast<float>(x) * 0x1p-15f, static_cast<float>(y) * 0x1p-15f, static_cast<float>(z) * 0x1p-15f};
+  return {static_cast<float>(x) * 0x1p-15f, static_cast<float>(y) * 0x1p-15f,
+          static_cast<float>(z) * 0x1p-15f};
 }
 
 // Where a speaker stands among the others of `set`: some move to fill a gap that a neighbour leaves.
