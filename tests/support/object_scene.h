@@ -119,7 +119,8 @@ class ObjectScene {
   // Makes the frame invalid in one of `kFaults` ways. `max_objects` is the engine's.
   static constexpr uint32_t kFaults = 19;
   void spoil(uint32_t fault, uint32_t max_objects) {
-    frame.has_objects = frame.has_mix = frame.has_element_modes = frame.has_user_bytes = frame.has_downmix = 1;
+    frame.has_objects = frame.has_mix = frame.has_element_modes = frame.has_user_bytes = frame.has_downmix =
+        1;
     switch (fault) {
       case 0: frame.object_count = 0; break;
       case 1: frame.object_count = max_objects + 1; break;
