@@ -9,6 +9,7 @@
 #include "engine/core/output/speaker_output.h"
 #include "engine/core/state.h"
 #include "engine/dynamics/band_level_meter.h"
+#include "engine/dynamics/classifier/content_classifier.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
 #include "engine/spatial/harmonic_bass/harmonic_bass.h"
@@ -53,6 +54,13 @@ void carve_output(Carver& carver, const mivo_vr_init_info_s& info, const mivo_vr
                                 [&](void* memory) { return band_level_meter_init(memory, rate.base_rate); });
 }
 
+content_classifier_s* start_classifier(void* memory, uint32_t base_rate) {
+  const content_classifier_config_s config = {base_rate};
+  content_classifier_s* classifier = content_classifier_init(&config, memory);
+  content_classifier_enable(classifier, 1);
+  return classifier;
+}
+
 // All that lies behind the state.
 struct Layout {
   front_end_s front_end;
@@ -69,6 +77,10 @@ Layout carve_engine(Carver& carver, const Setup& setup) {
   carve_binaural_renderer(carver, info, layout.modules);
   carve_speaker_virtualizers(carver, info, rate, layout.modules);
   carve_output(carver, info, rate, layout.modules);
+  if (has_classifier(info)) {
+    layout.modules.classifier = carver.module(
+        content_classifier_size(), [&](void* memory) { return start_classifier(memory, rate.base_rate); });
+  }
   return layout;
 }
 
@@ -118,5 +130,6 @@ void mivo_vr_close(mivo_vr_state_s* state) {
   if (modules.harmonic_bass) harmonic_bass_close(modules.harmonic_bass);
   if (modules.output_stage) output_stage_close(modules.output_stage);
   if (modules.speaker_output) speaker_output_close(modules.speaker_output);
+  if (modules.classifier) content_classifier_close(modules.classifier);
   state_lock_delete(&state->lock);
 }

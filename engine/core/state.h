@@ -22,6 +22,7 @@ struct advanced_virtualizer_s;
 struct band_level_meter_s;
 struct binaural_renderer_s;
 struct block_delay_s;
+struct content_classifier_s;
 struct dialog_enhancer_s;
 struct dynamic_speaker_optimization_s;
 struct harmonic_bass_s;
@@ -84,6 +85,7 @@ struct modules_s {
   speaker_output_s* speaker_output;  // path mode 0
   output_stage_s* output_stage;      // path modes 1 and 2
   band_level_meter_s* meter;
+  content_classifier_s* classifier;
 };
 
 struct leveler_memory_s {

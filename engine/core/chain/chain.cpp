@@ -13,6 +13,7 @@
 #include "engine/core/chain/three_pair_path.h"
 #include "engine/core/chain/upmix_stage.h"
 #include "engine/core/mixing/lfe.h"
+#include "engine/dynamics/classifier/content_classifier.h"
 
 namespace mivo {
 namespace {
@@ -73,6 +74,13 @@ void limit_lfe_band(block_s& block) {
   if (frame.upper) channel_zero(*frame.upper, kLfe);
 }
 
+void classify_content(block_s& block) {
+  mivo_vr_state_s& state = block.state;
+  if (!state.modules.classifier || state.call.caller_steers) return;
+  content_classifier_process(state.modules.classifier, &block.frame.main, &state.chain.steering,
+                             block.scratch);
+}
+
 void extract_bass(block_s& block) {
   const bass_extraction_s& extraction = block.params.bass_extraction;
   if (!extraction.enable.active || block.paths.object_render) return;
@@ -105,6 +113,7 @@ void run_stages(block_s& block, mivo_vr_float_matrix_s* staging) {
   // The advanced path may hold the copy back, into a block in which the steering has begun.
   if (block.paths.stereo_speaker_steering || block.paths.advanced) keep_dry_copy(block);
   limit_lfe_band(block);
+  classify_content(block);
   extract_bass(block);
   extract_extension_bass(block);
   upmix_stage(block);
@@ -134,6 +143,7 @@ size_t chain_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr_rate_co
       dynamics_stage_scratch_size(),
       renderer_path_scratch_size(info),
       speaker_stages_scratch_size(info),
+      has_classifier(info) ? content_classifier_core_scratch_size() : 0,
       output_stages_scratch_size(info, rate),
   });
   return carved_size(carve_block_records, rate) + largest_stage;
