@@ -1,0 +1,92 @@
+// The locked period: setting it up, the real-time entry, and its end.
+#include "apo/object/apo_base.h"
+
+namespace {
+
+HRESULT ReadFormat(APO_CONNECTION_DESCRIPTOR** connections, UNCOMPRESSEDAUDIOFORMAT& format) {
+  if (!connections || !connections[0] || !connections[0]->pFormat) return E_POINTER;
+  return connections[0]->pFormat->GetUncompressedAudioFormat(&format);
+}
+
+}  // namespace
+
+HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UINT32,
+                                 APO_CONNECTION_DESCRIPTOR** outputs) try {
+  ScopeTrace trace(m_logger);
+  UNCOMPRESSEDAUDIOFORMAT input, output;
+  if (const HRESULT read = ReadFormat(inputs, input); FAILED(read)) {
+    return LogFailure(read, L"GetUncompressedAudioFormat for input connection failed: [0x%.8x]%s");
+  }
+  if (const HRESULT read = ReadFormat(outputs, output); FAILED(read)) {
+    return LogFailure(read, L"GetUncompressedAudioFormat for output connection failed: [0x%.8x]%s");
+  }
+
+  const std::lock_guard lock(m_mutex);
+  m_info.input_channels = input.dwSamplesPerFrame;
+  m_info.output_channels = output.dwSamplesPerFrame;
+  m_info.sample_rate = WholeRate(input.fFramesPerSecond);
+
+  // A library that fails here must not silence the endpoint: it leads to the initial bypass below.
+  m_wrapper->InitLibrary(&m_info);
+  m_fader.Initialize({.processor = m_wrapper,
+                      .delayFrames = m_wrapper->GetLatencyFrames() + m_wrapper->GetBlockFrames(),
+                      .crossfade = m_wrapper->SupportsCrossfade(),
+                      .fadeFrames = m_wrapper->GetFadeFrames(),
+                      .inputChannels = m_info.input_channels,
+                      .outputChannels = m_info.output_channels,
+                      .applyGains = false});
+
+  UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
+  UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());
+  m_initBypass = CheckInitBypassFlag();
+  UpdateBypassFlag();
+
+  UNCOMPRESSEDAUDIOFORMAT shared = output;
+  shared.dwSamplesPerFrame = m_info.processing_channels - m_info.output_channels;
+  m_wrapper->SetAudioFormatToSharedMemory(&shared);
+
+  if (!m_capx) StartPropertyDelivery();
+  LogToService(L"LockForProcess()");
+  return S_OK;
+} catch (const std::bad_alloc&) {
+  return E_OUTOFMEMORY;
+}
+
+HRESULT CApoBase::UnlockForProcess() {
+  ScopeTrace trace(m_logger);
+  StopPropertyDelivery();
+  const std::lock_guard lock(m_mutex);
+  m_wrapper->CloseLibrary();
+  m_fader.Reset();
+  m_info.arena.Rewind();
+  LogToService(L"UnlockForProcess()");
+  return S_OK;
+}
+
+HRESULT CApoBase::Reset() {
+  ScopeTrace trace(m_logger);
+  return S_OK;
+}
+
+VELMAR_RT_CODE void CApoBase::APOProcess(UINT32 inputCount, APO_CONNECTION_PROPERTY** inputs,
+                                         UINT32 outputCount, APO_CONNECTION_PROPERTY** outputs) {
+  APOProcessImpl(inputCount, inputs, outputCount, outputs);
+}
+
+VELMAR_RT_CODE void CApoBase::APOProcessImpl(UINT32 inputCount, APO_CONNECTION_PROPERTY** inputs,
+                                             UINT32 outputCount, APO_CONNECTION_PROPERTY** outputs) {
+  if (m_initBypass) {
+    const APO_CONNECTION_PROPERTY& input = *inputs[0];
+    APO_CONNECTION_PROPERTY& output = *outputs[0];
+    m_fader.PassThrough(SamplesOf(output), SamplesOf(input), input.u32ValidFrameCount, nullptr);
+    output.u32BufferFlags = input.u32BufferFlags;
+    output.u32ValidFrameCount = input.u32ValidFrameCount;
+  } else if (m_wrapper->SupportsFade()) {
+    m_fader.Process(inputCount, inputs, outputCount, outputs, nullptr);
+  } else {
+    m_wrapper->Process(inputCount, inputs, outputCount, outputs, nullptr);
+  }
+}
+
+VELMAR_RT_CODE UINT32 CApoBase::CalcInputFrames(UINT32 outputFrames) { return outputFrames; }
+VELMAR_RT_CODE UINT32 CApoBase::CalcOutputFrames(UINT32 inputFrames) { return inputFrames; }

@@ -1,0 +1,142 @@
+// Streams a WAV file through VelmarAPO.dll as the Windows audio engine would.
+#include <CLI/CLI.hpp>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/com.h"
+#include "standin/failure.h"
+#include "standin/log_listener.h"
+#include "standin/program/demo.h"
+#include "standin/program/job.h"
+#include "standin/settings.h"
+#include "standin/wav/wav_format.h"
+
+namespace standin {
+namespace {
+
+constexpr char kDescription[] =
+    "Streams a WAV file through VelmarAPO.dll as the Windows audio engine would.\n"
+    "With no arguments, it makes a 5.1 demonstration and renders that for headphones.\n";
+
+constexpr char kExamples[] = R"(
+Output modes: 0 mono, 1 stereo, 2 matrix-encoded stereo, 3 5.1, 5 7.1; 8 and 9 virtual surround on headphones,
+12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a matrix (for instance 10,0 takes the default).
+The mode must yield as many channels as --channels.
+
+Examples:
+  film.wav out.wav --endpoint headphones --set output-mode=8
+  song.wav out.wav --set volume-leveler-enable=1 --set system-gain=-96
+  song.wav out.wav --set graphic-equalizer-enable=1 --set graphic-equalizer-bands=2,2,100,8000,2,96,-48)";
+
+std::string SettingsHelp() {
+  constexpr size_t kNameWidth = 47;
+  std::string help = "Settings (in a record, N is the number of bands, and opens each list):\n";
+  for (const Setting& setting : Settings()) {
+    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.values + "\n";
+  }
+  return help + kExamples;
+}
+
+Assignment ParseAssignment(const std::string& text) {
+  const std::runtime_error malformed("\"" + text + "\" is not NAME=INTEGER or NAME=INTEGER,INTEGER,...");
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos) throw malformed;
+  Assignment assignment{text.substr(0, equals), {}};
+  const char* const end = text.data() + text.size();
+  for (const char* next = text.data() + equals; next != end;) {
+    next += 1 + std::strspn(next + 1, " ");
+    const auto [stop, error] = std::from_chars(next, end, assignment.words.emplace_back());
+    if (error != std::errc() || (stop != end && *stop != ',')) throw malformed;
+    next = stop;
+  }
+  return assignment;
+}
+
+std::filesystem::path FromUtf8(const std::string& text) { return std::u8string(text.begin(), text.end()); }
+
+// Nothing if the user asked for help, and got it.
+std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
+  Job job;
+  std::string input, output, endpoint;
+  std::vector<std::string> assignments;
+  CLI::App app(kDescription, "run");
+  app.footer(SettingsHelp());
+  app.add_option("IN", input, "16-, 24- or 32-bit PCM or float WAV, of 1, 2, 4, 6 or 8 channels")->required();
+  app.add_option("OUT", output, "Float WAV of the same length, with the latency taken out")->required();
+  app.add_option("--endpoint", endpoint, "What the audio is played on (default: speakers)")
+      ->check(CLI::IsMember({"speakers", "headphones"}));
+  app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
+      ->check(CLI::IsMember({1, 2, 4, 6, 8}));
+  app.add_option("--set", assignments, "A setting below, or a pid of HuxParameterSet; may be repeated")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")
+      ->check(CLI::Range(1, 32000));
+  app.add_flag("--log", job.showLog, "Shows what the object logs");
+  try {
+    std::ranges::reverse(arguments);  // as CLI11 wants them
+    app.parse(arguments);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return std::nullopt;
+  }
+  job.input = FromUtf8(input);
+  job.output = FromUtf8(output);
+  job.headphones = endpoint == "headphones";
+  for (const std::string& text : assignments) job.assignments.push_back(ParseAssignment(text));
+  return job;
+}
+
+// The current folder as the user's shell knows it, which under Wine is not its name with a drive letter.
+std::string CurrentFolder() {
+  const std::filesystem::path folder = std::filesystem::current_path() / "";
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  constexpr char kToUnixName[] = "wine_get_unix_file_name";
+  if (!GetProcAddress(kernel, kToUnixName)) return PathText(folder);
+  char* unixName = Export<char*(const wchar_t*)>(kernel, kToUnixName)(folder.c_str());
+  if (!unixName) return PathText(folder);
+  const std::string name = unixName;
+  HeapFree(GetProcessHeap(), 0, unixName);
+  return name;
+}
+
+void Demonstrate() {
+  Job job;
+  job.input = "demo-5.1.wav";
+  job.output = "demo-headphones.wav";
+  job.headphones = true;
+  job.assignments = {{"output-mode", {8}}};
+  WriteDemonstration(job.input);
+  const std::string summary = Render(job);
+  const std::string folder = CurrentFolder();
+  std::printf("The 5.1 signal:  %s%s\n", folder.c_str(), PathText(job.input).c_str());
+  std::printf("For headphones:  %s%s\n", folder.c_str(), PathText(job.output).c_str());
+  std::puts(summary.c_str());
+}
+
+}  // namespace
+}  // namespace standin
+
+int wmain(int count, wchar_t** wideArguments) try {
+  // Plain line feeds suit a Windows console and a Unix pipe alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(standin::ToUtf8(wideArguments[i]));
+  if (arguments.empty()) {
+    standin::Demonstrate();
+  } else if (const auto job = standin::ParseArguments(arguments)) {
+    std::puts(standin::Render(*job).c_str());
+  }
+  return EXIT_SUCCESS;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "error: %s\n", error.what());
+  return EXIT_FAILURE;
+}

@@ -1,0 +1,42 @@
+// Streams the samples of a WAV file as floats.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <vector>
+
+namespace standin {
+
+// Reads 16-, 24- and 32-bit PCM and 32-bit float, plain or extensible. Every failure is a
+// std::runtime_error whose text names the file; a file that was cut short already fails to open.
+class WavReader {
+ public:
+  explicit WavReader(const std::filesystem::path& path);
+
+  uint32_t Rate() const { return m_rate; }
+  uint32_t Channels() const { return m_channels; }
+  uint64_t Frames() const { return m_frames; }
+
+  // Fills `samples` with interleaved frames, and with zeros once the file has ended.
+  void Read(std::span<float> samples);
+
+ private:
+  [[noreturn]] void Fail(const std::string& reason) const;
+  const uint8_t* ReadBytes(size_t count);
+  void ReadFormat(uint32_t size);
+  float Decode(const uint8_t* bytes) const;
+
+  std::filesystem::path m_path;
+  std::ifstream m_file;
+  std::vector<uint8_t> m_bytes;
+  uint32_t m_rate = 0;
+  uint32_t m_channels = 0;
+  uint32_t m_sampleBytes = 0;
+  bool m_isFloat = false;
+  uint64_t m_frames = 0;
+  uint64_t m_samplesLeft = 0;
+};
+
+}  // namespace standin

@@ -1,0 +1,107 @@
+// The program behind scripts/run, as a user meets it.
+#include <algorithm>
+#include <fstream>
+
+#include "standin/wav/wav_reader.h"
+#include "standin/wav/wav_writer.h"
+#include "tests/host/dll/dll_test.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test works in an empty folder of its own.
+class Program : public testing::Test {
+ protected:
+  Program() {
+    fs::create_directories(m_folder);
+    fs::current_path(m_folder);
+  }
+  ~Program() override {
+    fs::current_path(m_home);
+    fs::remove_all(m_folder);
+  }
+
+  static Outcome Run(const std::wstring& arguments) {
+    return RunCommand(L"\"" + standin::LibraryPath().replace_filename(L"velmar-run.exe").wstring() + L"\" " +
+                      arguments);
+  }
+
+  static void WriteWav(const fs::path& path, uint32_t rate, uint32_t channels, const Signal& samples) {
+    standin::WavWriter writer(path, rate, channels, samples.size() / channels);
+    writer.Write(samples);
+    writer.Commit();
+  }
+
+  static Signal ReadWav(const fs::path& path) {
+    standin::WavReader reader(path);
+    Signal samples(reader.Frames() * reader.Channels());
+    reader.Read(samples);
+    return samples;
+  }
+
+ private:
+  const fs::path m_home = fs::current_path();
+  const fs::path m_folder =
+      fs::temp_directory_path() / ("velmar-run-" + std::to_string(GetCurrentProcessId()));
+};
+
+TEST_F(Program, AppliesSettingsAndLinesTheOutputUpWithTheInput) {
+  const Signal input = white_noise(-30, 2 * 10007);
+  WriteWav(L"in put \u00e9.wav", 44100, 2, input);
+  WriteWav("out.wav", 48000, 1, {1});
+  // Pid 0 is the system gain; the equalizer takes a further 6 dB off everywhere.
+  const Outcome outcome =
+      Run(L"\"in put \u00e9.wav\" out.wav --period 333 --set 0=-96 --set graphic-equalizer-enable=1 "
+          L"--set graphic-equalizer-bands=2,2,100,8000,2,-96,-96");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+  EXPECT_TRUE(outcome.text.starts_with("44100 Hz, 2 to 2 channels, 0.2 s; latency 768 frames"))
+      << outcome.text;
+  const Signal output = ReadWav("out.wav");
+  ASSERT_EQ(output.size(), input.size());
+  const Match aligned = match(settled(output), settled(input), 0);
+  EXPECT_NEAR(db_from_amplitude(aligned.gain), -12, 0.2);
+  EXPECT_LT(aligned.error_db, -30);
+}
+
+TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
+  const Signal noise = white_noise(-30, 6000);
+  WriteWav("good.wav", 48000, 2, noise);
+  WriteWav("slow.wav", 22050, 2, noise);
+  WriteWav("three.wav", 48000, 3, noise);
+  WriteWav("cut.wav", 48000, 2, noise);
+  fs::resize_file("cut.wav", 1000);
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"missing.wav out.wav", "missing.wav: cannot open"},
+      {L"cut.wav out.wav", "cut short"},
+      {L"slow.wav out.wav", "22050 Hz is not supported"},
+      {L"three.wav out.wav", "3 input channels are not supported"},
+      {L"good.wav out.wav --set loudness=1", "no setting is named \"loudness\""},
+      {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
+      {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
+      {L"good.wav", "OUT is required"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_NE(outcome.text.find(message), std::string::npos) << outcome.text;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5);
+}
+
+TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
+  const Outcome outcome = Run(L"");
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+  EXPECT_NE(outcome.text.find("demo-headphones.wav"), std::string::npos);
+  const Signal output = ReadWav("demo-headphones.wav");
+  EXPECT_EQ(3 * output.size(), ReadWav("demo-5.1.wav").size());
+  EXPECT_GT(rms_db(output), -35);
+  EXPECT_LE(peak(output), 1);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "standin/wav/wav_reader.h"
+#include "standin/wav/wav_writer.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Samples = std::vector<float>;
+
+std::string LittleEndian(uint32_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> 8 * i);
+  return text;
+}
+
+std::string Chunk(const std::string& id, const std::string& content) {
+  return id + LittleEndian(content.size(), 4) + content + std::string(content.size() % 2, '\0');
+}
+
+std::string Format(uint32_t tag, uint32_t bits, bool extensible = false, uint32_t channels = 2) {
+  const uint32_t frameBytes = channels * bits / 8;
+  std::string fields = LittleEndian(extensible ? 0xFFFE : tag, 2) + LittleEndian(channels, 2) +
+                       LittleEndian(44100, 4) + LittleEndian(44100 * frameBytes, 4) +
+                       LittleEndian(frameBytes, 2) + LittleEndian(bits, 2);
+  if (extensible) {
+    fields += LittleEndian(22, 2) + LittleEndian(bits, 2) + LittleEndian(3, 4) + LittleEndian(tag, 4) +
+              "\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71"s;
+  }
+  return Chunk("fmt ", fields);
+}
+
+std::string Riff(const std::string& chunks) { return Chunk("RIFF", "WAVE" + chunks); }
+
+class Wav : public testing::Test {
+ protected:
+  ~Wav() override { std::filesystem::remove(path); }
+
+  // All samples, and one frame beyond the end.
+  Samples Read() {
+    standin::WavReader reader(path);
+    Samples samples((reader.Frames() + 1) * reader.Channels(), 9);
+    reader.Read(std::span(samples).first(reader.Channels()));
+    reader.Read(std::span(samples).subspan(reader.Channels()));
+    return samples;
+  }
+  Samples Read(const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return Read();
+  }
+
+  const std::filesystem::path path = testing::TempDir() + "wav-test-" + std::to_string(getpid());
+};
+
+TEST_F(Wav, ReadsEveryEncodingPastChunksItDoesNotKnow) {
+  const struct {
+    uint32_t tag, bits, half, minusOne;
+  } encodings[] = {{1, 16, 0x4000, 0x8000},
+                   {1, 24, 0x400000, 0x800000},
+                   {1, 32, 0x40000000, 0x80000000},
+                   {3, 32, 0x3F000000, 0xBF800000}};
+  for (const auto& [tag, bits, half, minusOne] : encodings) {
+    const std::string frame = LittleEndian(half, bits / 8) + LittleEndian(minusOne, bits / 8);
+    for (const bool extensible : {false, true}) {
+      const std::string head = Chunk("LIST", "odd") + Format(tag, bits, extensible);
+      const Samples expected = {0.5f, -1, 0.5f, -1, 0, 0};
+      EXPECT_EQ(Read(Riff(head + Chunk("data", frame + frame) + Chunk("id3 ", "tail"))), expected) << bits;
+      EXPECT_EQ(Read(Riff(head + "data\xFF\xFF\xFF\xFF" + frame + frame)), expected) << "from a pipe";
+    }
+  }
+}
+
+TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
+  const std::string data = Chunk("data", std::string(16, 'x'));
+  const std::string good = Riff(Format(1, 16, true) + data);
+  for (size_t length = 0; length < good.size(); ++length) {
+    EXPECT_THROW(Read(good.substr(0, length)), std::runtime_error) << length;
+  }
+  for (const std::string& chunks :
+       {data + Format(1, 16), Format(1, 8) + data, Format(3, 64) + data, Format(6, 16) + data,
+        Format(1, 16, false, 0) + data, Format(1, 24) + data, Chunk("fmt ", "short") + data,
+        "JUNK\xFF\xFF\xFF\xFF" + data}) {
+    EXPECT_THROW(Read(Riff(chunks)), std::runtime_error);
+  }
+}
+
+TEST_F(Wav, TheWriterReplacesAFileOnlyWhenItCommits) {
+  Samples samples = {0.25f, -2, 1e-9f, 0, 1, -1};
+  {
+    standin::WavWriter writer(path, 96000, 6, 1);
+    writer.Write(samples);
+    writer.Commit();
+  }
+  standin::WavWriter(path, 48000, 2, 3).Write(samples);
+  EXPECT_THROW(standin::WavWriter(path, 48000, 8, 1u << 27), std::runtime_error);
+  samples.resize(12);
+  EXPECT_EQ(Read(), samples);
+  EXPECT_EQ(standin::WavReader(path).Rate(), 96000u);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".unfinished"));
+}
+
+}  // namespace
