@@ -1,7 +1,5 @@
 #include "tests/host/dll/dll_test.h"
 
-#include <cstdio>
-
 namespace test {
 
 void DllTest::SetAndWait(std::string_view name, int32_t value) {
@@ -31,13 +29,31 @@ double OutputLevelDb(Stream& stream) {
   return rms_db(settled(stream.Process(input)));
 }
 
-Outcome RunCommand(const std::wstring& command) {
-  // The shell strips the outer quotes.
-  FILE* pipe = _wpopen((L"\"" + command + L" 2>&1\"").c_str(), L"r");
-  if (!pipe) return {-1, "cannot start a shell"};
-  std::string text;
-  for (int letter; (letter = std::fgetc(pipe)) != EOF;) text += static_cast<char>(letter);
-  return {_pclose(pipe), text};
+// Through a file: a pipe would never end if the command started Wine's desktop, which inherits it.
+Outcome RunCommand(std::wstring command) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("velmar-output-" + std::to_string(GetCurrentProcessId()));
+  SECURITY_ATTRIBUTES inherited{.nLength = sizeof inherited, .bInheritHandle = TRUE};
+  const KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherited,
+                                      CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  STARTUPINFOW startup{.cb = sizeof startup,
+                       .dwFlags = STARTF_USESTDHANDLES,
+                       .hStdOutput = file.get(),
+                       .hStdError = file.get()};
+  PROCESS_INFORMATION started;
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &started)) {
+    return {-1, "cannot start the command"};
+  }
+  const KernelHandle process(started.hProcess), thread(started.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  DWORD exitCode, length;
+  GetExitCodeProcess(process.get(), &exitCode);
+  std::string text(GetFileSize(file.get(), nullptr), '\0');
+  SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+  ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &length, nullptr);
+  return {static_cast<int>(exitCode), text};
 }
 
 }  // namespace test

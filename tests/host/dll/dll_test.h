@@ -43,6 +43,6 @@ struct Outcome {
   int exitCode;
   std::string text;
 };
-Outcome RunCommand(const std::wstring& command);
+Outcome RunCommand(std::wstring command);
 
 }  // namespace test
