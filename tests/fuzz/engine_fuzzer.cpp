@@ -2,9 +2,11 @@
 // and within full scale.
 #include <bit>
 #include <limits>
+#include <optional>
 
 #include "tests/fuzz/fuzzer.h"
 #include "tests/support/engine_rig.h"
+#include "tests/support/object_scene.h"
 #include "tests/support/random_settings.h"
 #include "tests/support/tuning.h"
 
@@ -22,7 +24,7 @@ mivo_vr_init_info_s any_info(Input& input) {
   info.content_classifier_off = input.below(2);
   info.harmonic_bass_on = input.below(2);
   info.extended_bed = input.among({0u, 0u, 1u, 1u, 2u});
-  info.max_objects = input.among({0u, 0u, 1u, 4u, 13u, 16u, 40u});
+  info.max_objects = input.among({0u, 1u, 2u, 4u, 13u, 16u, 40u});
   info.extra_channels = input.among({0u, 2u, 2u, 6u, 8u, 12u});
   return info;
 }
@@ -75,6 +77,57 @@ class CallArguments {
   std::array<int32_t, 3> head_{};
 };
 
+// Object input: a frame that may be malformed, its delay, and a channel map that may be unacceptable.
+class ObjectArguments {
+ public:
+  explicit ObjectArguments(uint32_t max_objects) : max_objects_(max_objects) {}
+
+  void draw(Input& input, test::Engine::Call& call, uint32_t& channels) {
+    switch (input.below(8)) {
+      case 0:
+        call.object_metadata = nullptr;
+        is_malformed_ = false;
+        channels = 2;
+        break;
+      case 1: call.metadata_offset = input.among({0u, 0u, 1u, 191u, 700u, 2048u, 2049u}); break;
+      case 2:
+      case 3: call.channel_map = any_map(input, channels); break;
+      case 4: channels = max_objects_ - input.below(max_objects_ + 1); [[fallthrough]];
+      default: call.object_metadata = any_frame(input, channels);
+    }
+  }
+
+  bool is_malformed() const { return is_malformed_; }
+
+ private:
+  const side_metadata_frame_s* any_frame(Input& input, uint32_t channels) {
+    scene_.emplace(std::max(channels, 1u), static_cast<uint16_t>(1 + input.below(MIVO_VR_MAX_UPDATE_POINTS)));
+    scene_->randomize(input);
+    side_metadata_frame_s& frame = scene_->frame;
+    const uint32_t flaw = input.below(16);
+    if (flaw == 14 && frame.positioned_objects > 0) --frame.positioned_objects;
+    is_malformed_ = flaw == 15;
+    if (is_malformed_) scene_->spoil(input.below(test::ObjectScene::kFaults), max_objects_);
+    return &frame;
+  }
+
+  const mivo_vr_channel_map_s* any_map(Input& input, uint32_t channels) {
+    if (input.below(8) == 7) return nullptr;
+    mapped_ = std::vector<uint32_t>(input.among({2u, 2u, 2u, 2u, 6u, 8u, 10u, 3u, 0u, 200u}));
+    const uint32_t step = input.among({1u, 1u, 3u, 0u});
+    for (uint32_t next = input.below(256); uint32_t & element : mapped_)
+      element = (next += step) % (channels + 1);
+    map_ = {mapped_.data(), static_cast<uint32_t>(mapped_.size())};
+    return &map_;
+  }
+
+  uint32_t max_objects_;
+  std::optional<test::ObjectScene> scene_;
+  bool is_malformed_ = false;
+  std::vector<uint32_t> mapped_;
+  mivo_vr_channel_map_s map_{};
+};
+
 std::vector<void*> pointers_to(test::Audio& audio) {
   std::vector<void*> pointers;
   for (test::Signal& signal : audio) pointers.push_back(signal.data());
@@ -82,7 +135,7 @@ std::vector<void*> pointers_to(test::Audio& audio) {
 }
 
 // Returns the blocks that it asked for.
-uint32_t play(Input& input, test::Engine& engine, uint32_t channels) {
+uint32_t play(Input& input, test::Engine& engine, uint32_t channels, bool is_malformed) {
   const uint32_t blocks = input.among({1u, 1u, 2u, 3u, 8u});
   const size_t frames = size_t{blocks} * engine.block();
   test::Audio in = {any_signal(input, frames)};
@@ -92,6 +145,7 @@ uint32_t play(Input& input, test::Engine& engine, uint32_t channels) {
   std::vector<void*> from = pointers_to(in);
   const uint32_t outputs = engine.prepare({channels, 1, MIVO_VR_FORMAT_FLOAT, from.data()}, blocks);
   if (outputs == 0) return 1;
+  require(!is_malformed, "a malformed frame is refused");
   test::Audio out(outputs, test::Signal(frames, std::numeric_limits<float>::quiet_NaN()));
   std::vector<void*> to = pointers_to(out);
   engine.process({outputs, 1, MIVO_VR_FORMAT_FLOAT, to.data()});
@@ -103,11 +157,13 @@ uint32_t play(Input& input, test::Engine& engine, uint32_t channels) {
 
 void run(Bytes bytes) {
   Input input(bytes);
-  test::Engine engine(any_info(input));
+  const mivo_vr_init_info_s info = any_info(input);
+  test::Engine engine(info);
   CallArguments arguments;
+  ObjectArguments objects(info.max_objects);
   uint32_t channels = 2;
   for (uint32_t blocks = 0; !input.empty() && blocks < kMostBlocks;) {
-    switch (input.below(16)) {
+    switch (input.below(20)) {
       case 0: channels = input.among({1u, 2u, 2u, 6u, 8u, 10u, 0u, 4u, 13u}); break;
       case 1:
       case 2: arguments.draw(input, engine.call); break;
@@ -115,7 +171,11 @@ void run(Bytes bytes) {
       case 4: mivo_vr_reset(engine); break;
       case 5:
       case 6:
-      case 7: blocks += play(input, engine, channels); break;
+      case 7:
+      case 8: blocks += play(input, engine, channels, objects.is_malformed()); break;
+      case 9:
+      case 10:
+      case 11: objects.draw(input, engine.call, channels); break;
       default: test::call_any_setter(engine, input);
     }
   }
