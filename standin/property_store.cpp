@@ -34,6 +34,11 @@ void PropertyStore::Remove(const PROPERTYKEY& key) {
   Check(SetValue(key, PROPVARIANT{}), "removing a value");
 }
 
+void PropertyStore::AfterNextRead(const PROPERTYKEY& key, std::function<void()> action) {
+  const std::lock_guard lock(m_mutex);
+  FindOrAdd(key).afterRead = std::move(action);
+}
+
 HRESULT PropertyStore::GetCount(DWORD* count) {
   const std::lock_guard lock(m_mutex);
   *count = static_cast<DWORD>(m_entries.size());
@@ -48,18 +53,27 @@ HRESULT PropertyStore::GetAt(DWORD index, PROPERTYKEY* key) {
 }
 
 HRESULT PropertyStore::GetValue(REFPROPERTYKEY key, PROPVARIANT* value) {
-  const std::lock_guard lock(m_mutex);
+  std::unique_lock lock(m_mutex);
   *value = {};
-  const Entry* entry = Find(key);
-  return entry ? PropVariantCopy(value, &entry->value) : S_OK;
+  Entry* entry = Find(key);
+  if (!entry) return S_OK;
+  const HRESULT result = PropVariantCopy(value, &entry->value);
+  const std::function<void()> action = std::exchange(entry->afterRead, nullptr);
+  lock.unlock();
+  if (action) action();
+  return result;
 }
 
 HRESULT PropertyStore::SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) {
   const std::lock_guard lock(m_mutex);
+  PROPVARIANT& stored = FindOrAdd(key).value;
+  PropVariantClear(&stored);
+  return PropVariantCopy(&stored, &value);
+}
+
+PropertyStore::Entry& PropertyStore::FindOrAdd(const PROPERTYKEY& key) {
   Entry* entry = Find(key);
-  if (!entry) entry = &m_entries.emplace_back(Entry{key, {}});
-  PropVariantClear(&entry->value);
-  return PropVariantCopy(&entry->value, &value);
+  return entry ? *entry : m_entries.emplace_back(Entry{key, {}, nullptr});
 }
 
 PropertyStore::Entry* PropertyStore::Find(const PROPERTYKEY& key) {

@@ -6,6 +6,7 @@
 #include <propsys.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -20,6 +21,8 @@ class PropertyStore final : public ComObject<IPropertyStore> {
   void SetBlob(const PROPERTYKEY& key, std::span<const std::byte> bytes);
   void SetText(const PROPERTYKEY& key, std::wstring text);
   void Remove(const PROPERTYKEY& key);
+  // Holds up the next reader of `key`, once it has its value, for as long as `action` runs.
+  void AfterNextRead(const PROPERTYKEY& key, std::function<void()> action);
 
   STDMETHODIMP GetCount(DWORD* count) override;
   STDMETHODIMP GetAt(DWORD index, PROPERTYKEY* key) override;
@@ -31,10 +34,12 @@ class PropertyStore final : public ComObject<IPropertyStore> {
   struct Entry {
     PROPERTYKEY key;
     PROPVARIANT value;
+    std::function<void()> afterRead;
   };
 
   ~PropertyStore() override;
   Entry* Find(const PROPERTYKEY& key);
+  Entry& FindOrAdd(const PROPERTYKEY& key);
 
   std::mutex m_mutex;
   std::vector<Entry> m_entries;

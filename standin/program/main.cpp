@@ -27,8 +27,8 @@ constexpr char kDescription[] =
 
 constexpr char kExamples[] = R"(
 Output modes: 0 mono, 1 stereo, 2 matrix-encoded stereo, 3 5.1, 5 7.1; 8 and 9 virtual surround on headphones,
-12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a matrix (for instance 10,0 takes the default).
-The mode must yield as many channels as --channels.
+12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a matrix (a built-in one, if none is given).
+A mode that does not yield as many channels as --channels gives way to the plain one that does; --log tells.
 
 Examples:
   film.wav out.wav --endpoint headphones --set output-mode=8
@@ -67,6 +67,7 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   std::string input, output, endpoint;
   std::vector<std::string> assignments;
   CLI::App app(kDescription, "run");
+  app.allow_windows_style_options(false);  // or a path that begins with a slash would be an option
   app.footer(SettingsHelp());
   app.add_option("IN", input, "16-, 24- or 32-bit PCM or float WAV, of 1, 2, 4, 6 or 8 channels")->required();
   app.add_option("OUT", output, "Float WAV of the same length, with the latency taken out")->required();

@@ -1,5 +1,6 @@
 // Property changes on their way to the engine, and the lock and unlock around them.
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "tests/host/dll/dll_test.h"
@@ -74,6 +75,50 @@ TEST_P(Delivery, SurvivesCallbacksThatOverlapLocksAndEachOther) {
   PROPVARIANT bypass;
   ASSERT_EQ(endpoint.Store().GetValue(standin::KeyOf("bypass"), &bypass), S_OK);
   EXPECT_NEAR(OutputLevelDb(stream), bypass.lVal ? -40 : -46, 0.5);
+}
+
+// Each of these stops one thread at the worst moment, and gives a second the time to overtake it.
+class Overtaking : public DllTest {
+ protected:
+  void OvertakeAfterReadOf(std::string_view name, std::function<void()> second) {
+    endpoint.Store().AfterNextRead(standin::KeyOf(name), [this, second] {
+      m_second = std::async(std::launch::async, second);
+      m_overtook = m_second.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    });
+  }
+  // Waits for the second thread.
+  bool Overtook() {
+    m_second.get();
+    return m_overtook;
+  }
+
+ private:
+  std::future<void> m_second;
+  bool m_overtook = false;
+};
+
+TEST_F(Overtaking, ANotificationWaitsForTheLockThatBuildsTheEngine) {
+  Stream stream(endpoint);
+  // The engine exists by then, but not yet its buffers.
+  OvertakeAfterReadOf("output-mode", [&] { endpoint.Set("system-gain", -96); });
+  stream.Lock();
+  EXPECT_FALSE(Overtook());
+  EXPECT_NEAR(OutputLevelDb(stream), -46, 0.5);
+}
+
+TEST_F(Overtaking, TheSlowerOfTwoCallbacksLeavesNoStaleBypass) {
+  endpoint.Set("system-gain", -96);
+  Stream stream(endpoint, InitForm::kSecond);
+  stream.Lock();
+  const auto setBypass = [&](int32_t value) {
+    const PROPERTYKEY key = standin::KeyOf("bypass");
+    endpoint.Store().SetInteger(key, value);
+    stream.As<IMMNotificationClient>()->OnPropertyValueChanged(endpoint.GetDevice().Id().c_str(), key);
+  };
+  OvertakeAfterReadOf("bypass", [&] { setBypass(0); });
+  setBypass(1);
+  Overtook();
+  EXPECT_NEAR(OutputLevelDb(stream), -46, 0.5);
 }
 
 class UnreadableFormat final : public ComObject<IAudioMediaType> {

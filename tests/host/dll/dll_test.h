@@ -22,6 +22,7 @@ class DllTest : public testing::Test {
   } m_check;
 
  protected:
+  explicit DllTest(LogLevel logDetail = LogLevel::kVerbose) : host(logDetail) {}
   ~DllTest() override { EXPECT_TRUE(host.CanUnload()); }
 
   // Sets a scalar parameter of `endpoint` and waits until a locked object has applied it, by either road.

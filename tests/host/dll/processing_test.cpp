@@ -109,7 +109,11 @@ TEST_F(Processing, AllocatesAndLogsNothing) {
 
   const std::pair<const char*, int32_t> changes[] = {{"volume-leveler-enable", 1},
                                                      {"dialog-enhancer-enable", 1},
+                                                     {"ieq-enable", 1},
                                                      {"output-mode", 2},
+                                                     {"output-mode", 8},
+                                                     {"output-mode", 11},
+                                                     {"output-mode", 12},
                                                      {"bypass", 1},
                                                      {"bypass", 0}};
   for (const auto& [name, value] : changes) {

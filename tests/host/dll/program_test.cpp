@@ -74,13 +74,14 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
   fs::resize_file("cut.wav", 1000);
   WriteWav("out.wav", 48000, 1, {0.5f});
   const std::pair<const wchar_t*, const char*> cases[] = {
-      {L"missing.wav out.wav", "missing.wav: cannot open"},
+      {L"/missing.wav out.wav", "/missing.wav: cannot open"},
       {L"cut.wav out.wav", "cut short"},
       {L"slow.wav out.wav", "22050 Hz is not supported"},
       {L"three.wav out.wav", "3 input channels are not supported"},
       {L"good.wav out.wav --set loudness=1", "no setting is named \"loudness\""},
       {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
       {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
+      {L"good.wav out.wav --set max-objects=100000", "the object reports: "},
       {L"good.wav", "OUT is required"},
   };
   for (const auto& [arguments, message] : cases) {

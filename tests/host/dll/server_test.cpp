@@ -89,7 +89,13 @@ TEST_F(Server, Regsvr32RegistersEverythingAndRemovesItAgain) {
   ASSERT_EQ(RunCommand(L"regsvr32 /s /u \"" + path + L"\"").exitCode, 0);
   for (const std::wstring& key : {classKey, apoKey, L"TypeLib\\" + libraryId})
     EXPECT_FALSE(KeyExists(key)) << key;
-  EXPECT_NE(RunCommand(L"regsvr32 /s /u \"" + path + L"\"").exitCode, 0);
+
+  // A missing APO record is reported, but keeps nothing else from being removed.
+  ASSERT_EQ(standin::Export<HRESULT()>(host.Library(), "DllRegisterServer")(), S_OK);
+  ASSERT_EQ(RegDeleteKeyW(HKEY_CLASSES_ROOT, apoKey.c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(standin::Export<HRESULT()>(host.Library(), "DllUnregisterServer")(),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(KeyExists(classKey));
 }
 
 TEST_F(Server, NeedsOnlyWindowsAndExportsFourEntries) {
