@@ -15,6 +15,7 @@
 #include "platform/apo_interfaces.h"
 #include "standin/devices.h"
 #include "standin/log_listener.h"
+#include "standin/services.h"
 
 namespace standin {
 
@@ -33,6 +34,7 @@ class Host {
 
   HMODULE Library() const { return m_library.get(); }
   LogListener& Log() { return m_log; }
+  const WorkQueue& Queue() const { return m_queue; }
   DeviceEnumerator& Enumerator() const { return *m_enumerator.Get(); }
 
   ComPtr<IClassFactory> Factory() const;
@@ -56,6 +58,7 @@ class Host {
   Apartment m_apartment;
   std::unique_ptr<HINSTANCE__, Unloader> m_library;
   LogListener m_log;
+  WorkQueue m_queue;
   ComPtr<DeviceEnumerator> m_enumerator = MakeComObject<DeviceEnumerator>();
   DWORD m_enumeratorRegistration = 0;
   std::mutex m_subscribersMutex;

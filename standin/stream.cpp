@@ -80,7 +80,7 @@ void Stream::Initialize(InitForm form, const GUID& mode) {
     init.AudioProcessingMode = mode;
     Send(Object(), init);
   } else {
-    const auto services = MakeComObject<Services>(m_queue.emplace(), m_endpoint.GetHost().Log());
+    const auto services = MakeComObject<Services>(m_endpoint.GetHost().Queue(), m_endpoint.GetHost().Log());
     auto init = CommonInit<APOInitSystemEffects3>(m_endpoint, devices.Get());
     init.pServiceProvider = services.Get();
     init.AudioProcessingMode = mode;

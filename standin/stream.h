@@ -5,7 +5,6 @@
 
 #include "platform/audio_ids.h"
 #include "standin/endpoint.h"
-#include "standin/services.h"
 
 namespace standin {
 
@@ -56,7 +55,6 @@ class Stream {
   void SubscribeIfAsked();
 
   Endpoint& m_endpoint;
-  std::optional<WorkQueue> m_queue;
   const ComPtr<IAudioProcessingObject> m_object;
   const ComPtr<IAudioProcessingObjectRT> m_realTime = As<IAudioProcessingObjectRT>();
   StreamFormat m_format;

@@ -15,6 +15,7 @@
 #include "apo/wrappers/lib_wrapper_base.h"
 #include "platform/apo_interfaces.h"
 #include "platform/audio_ids.h"
+#include "platform/recursive_mutex.h"
 
 // Threads: the engine's control threads call everything but the following. APOProcess runs on its real-time
 // thread and takes no lock. Property changes come on the MMDevice API's threads, which hand them to a
@@ -110,7 +111,7 @@ class CApoBase : public IAudioProcessingObject,
   DWORD m_rtWorkQueue = 0;
   // Keeps HandleNotification away from a library that is being built or closed. Neither the worker nor the
   // MMDevice API's callbacks may take it: the unlock waits for them while it holds it.
-  std::recursive_mutex m_mutex;
+  RecursiveMutex m_mutex;
 
  private:
   template <typename Init>
