@@ -1,9 +1,11 @@
+#include "engine/spatial/harmonic_bass/harmonic_bass.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "engine/core/base/geometry.h"
+#include "engine/core/state.h"
 #include "tests/support/engine_rig.h"
 #include "tests/support/tuning.h"
 
@@ -186,6 +188,20 @@ TEST(HarmonicBass, NothingOldComesBackWithAChannelOrWithTheMode) {
   engine.set_mode(MIVO_VR_MODE_7_1);
   mivo_vr_harmonic_bass_mode_set(engine, 3);
   EXPECT_EQ(peak(engine.run(silence)), 0);
+}
+
+TEST(HarmonicBass, AResetDropsWhatIsOnItsWay) {
+  for (bool resets : {false, true}) {
+    Engine engine(with_generator(plain_info(96000, 2)));
+    mivo_vr_state_s* state = engine;
+    mivo_vr_harmonic_bass_mode_set(engine, 3);
+    engine.run(uncorrelated_noise(2, kLevel, kDelayBlocks * engine.block()));
+    mivo_vr_reset(engine);
+    if (resets) harmonic_bass_reset(state->modules.harmonic_bass);
+    // The synthesis rings on with the first harmonics, which were added before the reset.
+    const Signal output = engine.run(Audio(2, Signal(engine.frames(0.1))))[kLeft];
+    EXPECT_EQ(peak(Samples(output).subspan(kDelayBlocks * engine.block())) == 0, resets);
+  }
 }
 
 }  // namespace
