@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/apo_interfaces.h"
 #include "standin/devices.h"
@@ -34,7 +35,9 @@ class Host {
 
   HMODULE Library() const { return m_library.get(); }
   LogListener& Log() { return m_log; }
-  const WorkQueue& Queue() const { return m_queue; }
+  const WorkQueue& Queue() const { return *m_queue; }
+  // Only while there is no stream. Wine keeps a record of every item that a queue ran until the queue ends.
+  void RenewQueue() { m_queue.emplace(); }
   DeviceEnumerator& Enumerator() const { return *m_enumerator.Get(); }
 
   ComPtr<IClassFactory> Factory() const;
@@ -58,7 +61,7 @@ class Host {
   Apartment m_apartment;
   std::unique_ptr<HINSTANCE__, Unloader> m_library;
   LogListener m_log;
-  WorkQueue m_queue;
+  std::optional<WorkQueue> m_queue{std::in_place};
   ComPtr<DeviceEnumerator> m_enumerator = MakeComObject<DeviceEnumerator>();
   DWORD m_enumeratorRegistration = 0;
   std::mutex m_subscribersMutex;

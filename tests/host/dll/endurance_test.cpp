@@ -114,6 +114,8 @@ class Endurance : public DllTest {
       stream->Unlock();
       log.Take();
     }
+    stream.reset();
+    host.RenewQueue();
   }
 };
 
