@@ -25,7 +25,7 @@ mivo_vr_init_info_s any_info(Input& input) {
   info.harmonic_bass_on = input.below(2);
   info.extended_bed = input.among({0u, 0u, 1u, 1u, 2u});
   info.max_objects = input.among({0u, 1u, 2u, 4u, 13u, 16u, 40u});
-  info.extra_channels = input.among({0u, 2u, 2u, 6u, 8u, 12u});
+  info.extra_channels = input.among({0u, 2u, 6u, 8u, 12u, 12u});
   return info;
 }
 
@@ -82,19 +82,27 @@ class ObjectArguments {
  public:
   explicit ObjectArguments(uint32_t max_objects) : max_objects_(max_objects) {}
 
-  void draw(Input& input, test::Engine::Call& call, uint32_t& channels) {
+  void draw(Input& input, test::Engine& engine, uint32_t& channels) {
+    test::Engine::Call& call = engine.call;
     switch (input.below(8)) {
       case 0:
         call.object_metadata = nullptr;
         is_malformed_ = false;
         channels = 2;
-        break;
-      case 1: call.metadata_offset = input.among({0u, 0u, 1u, 191u, 700u, 2048u, 2049u}); break;
+        return;
+      case 1: call.metadata_offset = input.among({0u, 0u, 1u, 191u, 700u, 2048u, 2049u}); return;
       case 2:
-      case 3: call.channel_map = any_map(input, channels); break;
-      case 4: channels = max_objects_ - input.below(max_objects_ + 1); [[fallthrough]];
-      default: call.object_metadata = any_frame(input, channels);
+      case 3:
+        // A map counts only where the mode and the input suit it, which chance alone seldom brings about.
+        channels = max_objects_;
+        mivo_vr_channel_map_mode_set(engine, input.among({0, 0, 1, 2, 2}));
+        engine.set_mode(input.below(16));
+        call.channel_map = any_map(input, channels);
+        break;
+      case 4: channels = max_objects_ - input.below(max_objects_ + 1); break;
+      default: break;
     }
+    call.object_metadata = any_frame(input, channels);
   }
 
   bool is_malformed() const { return is_malformed_; }
@@ -113,10 +121,10 @@ class ObjectArguments {
 
   const mivo_vr_channel_map_s* any_map(Input& input, uint32_t channels) {
     if (input.below(8) == 7) return nullptr;
-    mapped_ = std::vector<uint32_t>(input.among({2u, 2u, 2u, 2u, 6u, 8u, 10u, 3u, 0u, 200u}));
-    const uint32_t step = input.among({1u, 1u, 3u, 0u});
-    for (uint32_t next = input.below(256); uint32_t & element : mapped_)
-      element = (next += step) % (channels + 1);
+    mapped_ = std::vector<uint32_t>(input.among({2u, 2u, 2u, 2u, 6u, 6u, 8u, 8u, 10u, 3u, 0u, 200u}));
+    const uint32_t step = input.among({1u, 1u, 3u, 3u, 0u}), bound = std::max(channels + input.below(2), 1u);
+    uint32_t next = input.below(256);
+    for (uint32_t& element : mapped_) element = (next += step) % bound;
     map_ = {mapped_.data(), static_cast<uint32_t>(mapped_.size())};
     return &map_;
   }
@@ -175,7 +183,7 @@ void run(Bytes bytes) {
       case 8: blocks += play(input, engine, channels, objects.is_malformed()); break;
       case 9:
       case 10:
-      case 11: objects.draw(input, engine.call, channels); break;
+      case 11: objects.draw(input, engine, channels); break;
       default: test::call_any_setter(engine, input);
     }
   }
