@@ -14,7 +14,7 @@ import numpy as np
 from classifier import boosting, corpus, evaluation, listener, training
 from common import BASE_RATES, ROOT, float_literal, write_source
 
-SCENES = 8000
+SCENES = 16000
 SCENES_PER_JOB = 500
 
 TABLES = """// model_tables.cpp tells how a term is packed.
@@ -49,7 +49,7 @@ def write_tables(models_by_rate):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--cache", type=pathlib.Path, default=ROOT / "build/recordings", help="takes 5 GB")
+    parser.add_argument("--cache", type=pathlib.Path, default=ROOT / "build/recordings", help="takes 7 GB")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--judge-only", action="store_true", help="leave the tables as they are")
     arguments = parser.parse_args()

@@ -12,8 +12,8 @@ import scipy.special
 TERMS = 500
 TERMS_PER_ROUND = 20
 KNOTS = 32  # a ramp runs from one quantile of its input to another
-NARROWEST = 6  # quantiles; steeper ramps learn the quirks of single recordings
-RIDGE = 5e-4  # per unit of sample weight
+NARROWEST = 12  # quantiles; steeper ramps learn the quirks of single recordings
+RIDGE = 3e-4  # per unit of sample weight
 
 # The engine's logit is -256 * output_scale * score - bias / 8, and a term adds up to weight / 64 to the score.
 OUTPUT_SCALE = -0.53125

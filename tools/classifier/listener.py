@@ -24,6 +24,7 @@ class Hearing:
     features: np.ndarray  # per decision; the first falls in block BLOCKS_PER_DECISION
     classes: np.ndarray  # per block
     steering: np.ndarray  # per block
+    output: np.ndarray  # mono
 
 
 def build():
@@ -36,16 +37,17 @@ def library():
     return ctypes.CDLL(str(ROOT / "build/native/libclassifier_listener.so"))
 
 
-def listen(audio, rate):
-    """`audio` is channels x frames, at a base rate."""
+def listen(audio, rate, dialog_amount=0):
+    """`audio` is channels x frames, at a base rate. An amount above 0 runs the dialog enhancer, steered."""
     audio = np.ascontiguousarray(audio, np.float32)
     blocks = audio.shape[1] // BLOCK
     hearing = Hearing(
         np.empty(((blocks - 1) // BLOCKS_PER_DECISION, FEATURES), np.float32),
         np.empty(blocks, np.uint32),
         np.empty((blocks, 5), np.float32),
+        np.empty(blocks * BLOCK, np.float32),
     )
-    arrays = (array.ctypes for array in (audio, hearing.features, hearing.classes, hearing.steering))
-    if not library().classifier_listen(rate, *audio.shape, *arrays):
+    arrays = (array.ctypes for array in (audio, hearing.features, hearing.classes, hearing.steering, hearing.output))
+    if not library().classifier_listen(rate, dialog_amount, *audio.shape, *arrays):
         raise RuntimeError("the engine refuses the audio")
     return hearing

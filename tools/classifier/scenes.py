@@ -21,7 +21,7 @@ HZ = np.arange(FRAMES // 2 + 1, dtype=np.float32) / SECONDS
 OCTAVES = np.log2(np.maximum(HZ, 20) / 1000)
 STEP = RATE // 100  # of an envelope
 
-SHARES = {SPEECH: 0.38, MUSIC: 0.44, NOISE: 0.07, EFFECTS: 0.11}
+SHARES = {SPEECH: 0.36, MUSIC: 0.46, NOISE: 0.06, EFFECTS: 0.12}
 
 
 @dataclasses.dataclass
@@ -117,11 +117,14 @@ def recorded(random, groups, longest_gap, speeds):
 
 
 def voice(random, corpus):
-    return recorded(random, corpus[SPEECH], log_uniform(random, 0.02, 2), (0.78, 1.25))
+    return recorded(random, corpus[SPEECH], log_uniform(random, 0.03, 3), (0.78, 1.25))
 
 
 def effects(random, corpus):
-    return recorded(random, corpus[EFFECTS], log_uniform(random, 0.02, 1), (0.6, 1.5))
+    if random.random() < 0.25:
+        signal = synthesis.ambience(random, FRAMES)
+        return spectrum_of(signal), is_sounding(signal, 35)
+    return recorded(random, corpus[EFFECTS], log_uniform(random, 0.02, 1), (0.5, 1.8))
 
 
 def recorded_music(random, corpus):
@@ -134,11 +137,11 @@ def music(random, corpus):
     if random.random() < 0.3:
         return spectrum_of(band.piece())
     spectrum = recorded_music(random, corpus)
-    if random.random() < 0.25:
-        part = band.part(random.choice(("drums", "drums", "singer", "singer", "bass", "melody")))
-        spectrum += spectrum_of(part) * amplitude(random.uniform(-6, 8))
-    elif random.random() < 0.15:
+    if random.random() < 0.2:
         spectrum = spectrum_of(scipy.fft.irfft(spectrum) * band.gate())
+    if random.random() < 0.35:
+        part = band.part(random.choice(("drums", "drums", "drums", "singer", "singer", "bass", "chords", "melody")))
+        spectrum += spectrum_of(part) * amplitude(random.uniform(-10, 8))
     return normalised(spectrum)
 
 
@@ -174,17 +177,17 @@ def content(random, corpus, kind):
 
 
 def room(random):
-    decay = log_uniform(random, 0.12, 1.3)
+    decay = log_uniform(random, 0.15, 2)
     time = synthesis.seconds(int(decay * RATE))
     tail = synthesis.white(random, len(time)) * amplitude(-60 * time / decay) * (time > 0.004)
     reflections = normalised(scipy.fft.rfft(tail, FRAMES)) / np.hypot(1, HZ / log_uniform(random, 2000, 12000))
-    return 1 + reflections * amplitude(-random.uniform(0, 20))
+    return 1 + reflections * amplitude(random.uniform(-18, 4))
 
 
 def tone(random):
     """A tilt, broad bumps, and the limits of a small loudspeaker, a telephone or a codec."""
     knots = np.arange(-6, 6)
-    db = random.normal(0, 1.3) * knots + random.normal(0, 3, len(knots))
+    db = random.normal(0, 1.8) * knots + random.normal(0, 3, len(knots))
     gain = amplitude(np.interp(OCTAVES, knots, db).astype(np.float32))
     if random.random() < 0.5:
         gain /= np.hypot(1, (log_uniform(random, 30, 350) / np.maximum(HZ, 1)) ** 2)
@@ -206,14 +209,15 @@ def compressed(random, spectrum):
 def make(random, corpus):
     kind = random.choice(list(SHARES), p=list(SHARES.values()))
     scene = content(random, corpus, kind)
-    if random.random() < 0.35:
+    if random.random() < 0.4:
         scene.spectrum *= room(random)
     if random.random() < 0.25:
         scene.spectrum = compressed(random, scene.spectrum)
 
     # Noise goes on down to dither and to digital silence, which thus count as noise.
-    is_faint = kind == NOISE and random.random() < 0.3
-    level = random.choice((0, amplitude(random.uniform(-150, -55)))) if is_faint else amplitude(random.uniform(-55, -10))
+    level = amplitude(random.uniform(-55, -10))
+    if kind == NOISE and random.random() < 0.3:
+        level = random.choice((0, amplitude(random.uniform(-150, -55))))
     scene.spectrum = normalised(scene.spectrum * tone(random)) * np.float32(level * np.sqrt(FRAMES))
 
     left, right, centre = random.uniform(0.3, 1, 3)

@@ -1,4 +1,4 @@
-"""Sound made from nothing: steady noise, and the kinds of music that the recordings are short of.
+"""Sound made from nothing: steady noise, ambience, and the kinds of music that the recordings are short of.
 
 The recorded music is orchestral and electronic, and mostly legato. What resembles speech most is missing
 from it: bare drums, short notes with rests between them, and a singing voice.
@@ -50,6 +50,24 @@ def noise_spectrum(random, frames):
     return normalised(spectrum)
 
 
+def ambience(random, frames):
+    """Noise that swells like wind or surf, or comes in bursts at no fixed beat, like rain, steps or debris."""
+    time = seconds(frames)
+    layers = []
+    for _ in range(random.integers(1, 4)):
+        if random.random() < 0.5:
+            knots = np.arange(0, time[-1] + 1, log_uniform(random, 0.1, 0.7))
+            gain = amplitude(np.interp(time, knots, random.normal(0, random.uniform(4, 10), len(knots))))
+        else:
+            gain, count = np.zeros(frames), int(log_uniform(random, 1.5, 40) * time[-1])
+            gain[random.integers(frames, size=count)] = amplitude(random.normal(0, 6, count))
+            gain = scipy.signal.lfilter([1], [1, -np.exp(-1 / (RATE * log_uniform(random, 0.004, 0.4)))], gain)
+        centre = log_uniform(random, 100, 6000)
+        band = scipy.signal.butter(1, (centre / 2, centre * log_uniform(random, 0.6, 3)), "band", fs=RATE)
+        layers.append(normalised(scipy.signal.lfilter(*band, white(random, frames) * gain)))
+    return np.float32(sum(layers))
+
+
 def drum(random, kind):
     time = seconds(RATE // 2)
     if kind == "skin":
@@ -70,7 +88,8 @@ def drums(random, frames, step):
     track = np.zeros(frames, np.float32)
     for kind in ("skin", "snare", "cymbal", *random.choice(("skin", "snare", "cymbal"), random.integers(2))):
         sound = drum(random, kind)
-        pattern = (random.random(8) < random.uniform(0.15, 0.9 if kind == "cymbal" else 0.5)) * random.uniform(0.5, 1, 8)
+        density = random.uniform(0.15, 0.9 if kind == "cymbal" else 0.5)
+        pattern = (random.random(8) < density) * random.uniform(0.5, 1, 8)
         pattern[random.integers(8)] = 1
         for beat, start in enumerate(range(0, frames, step)):
             if pattern[beat % 8]:
@@ -82,7 +101,8 @@ def wave_table(random, hz, formants=()):
     """One period of a tone at `hz`: a pulse, a string or a reed, or with formants a vowel."""
     orders = np.arange(1, min(int(14000 / hz), TABLE // 2 - 1) + 1)
     shape = np.abs(np.sin(np.pi * orders * random.uniform(0.1, 0.5))) if random.random() < 0.5 else 1
-    partials = shape * orders ** -random.uniform(0.7, 2.2) * amplitude(random.normal(0, 3, len(orders)))
+    slope = random.uniform(0.7, 2.2 if len(formants) else 3.2)
+    partials = shape * orders**-slope * amplitude(random.normal(0, 3, len(orders)))
     for centre in formants:
         ratio = orders * hz / centre
         partials = partials * (1 + 8 / np.hypot(1, 8 * (ratio - 1 / ratio)))
@@ -98,18 +118,19 @@ def instrument(random, frames, step, notes, voices):
     """A line of notes or chords that are struck and die away, or are held; some sound on, some are cut short."""
     track = np.zeros(frames, np.float32)
     bright, dark = (wave_table(random, notes[-1] * narrowing) for narrowing in (1, 3))
-    decay, attack = log_uniform(random, 0.08, 3), log_uniform(random, 0.002, 0.04)
-    gate, rests = log_uniform(random, 0.5, 2.5), random.uniform(0, 0.3)
+    decay, attack = log_uniform(random, 0.08, 3), log_uniform(random, 0.002, 0.1)
+    gate, rests = log_uniform(random, 0.4, 2), random.uniform(0, 0.4)
+    release, bend = log_uniform(random, 0.01, 0.1), random.choice((0, 0, 0, 0.06, 0.12))
     lengths = random.choice((1, 1, 2, 2, 3, 4, 8), 3)
     start = 0
     while start < frames:
         length = int(random.choice(lengths)) * step
         if start == 0 or random.random() > rests:
             time = seconds(min(int(length * gate), frames - start))
-            envelope = np.minimum(np.minimum(time / attack, (time[-1] - time) / 0.02), 1) * np.exp(-time / decay)
+            envelope = np.minimum(np.minimum(time / attack, (time[-1] - time) / release), 1) * np.exp(-time / decay)
             brightness = np.exp(-2 * time / decay)
             for hz in random.choice(notes, voices):
-                pitch = np.full(len(time), hz)
+                pitch = hz * (1 - bend * np.exp(-time / 0.06))
                 tone = play(bright, pitch) * brightness + play(dark, pitch) * (1 - brightness)
                 add_at(track, start, tone * envelope * random.uniform(0.5, 1))
         start += length
@@ -152,20 +173,21 @@ class Band:
             return drums(*setting)
         if name == "singer":
             return singer(*setting, self.notes(self.random.integers(1, 4)))
-        lowest, highest, voices = {"bass": (0, 1, 1), "chords": (1, 3, 3), "melody": (2, 4, 1)}[name]
+        lowest, highest, voices = {"bass": (0, 1, 1), "chords": (1, 3, 4), "melody": (2, 4, 1)}[name]
         return instrument(*setting, self.notes(self.random.integers(lowest, highest + 1)), voices)
 
     def gate(self):
         """A gain that chops held music into notes."""
         steps = np.arange(self.frames, dtype=np.float32) / (self.step * self.random.choice((1, 1, 2, 3)))
-        accents = self.random.uniform(0.2, 1, 8).astype(np.float32)[steps.astype(int) % 8]
+        accents = np.float32(np.append(1, self.random.uniform(-0.3, 1.3, 7).clip(0, 1)))[steps.astype(int) % 8]
         phase = steps % 1
-        notes = accents * np.minimum(np.minimum(phase, 1 - phase) * 30, 1) * np.exp(-phase * self.random.uniform(0, 5))
+        edges = np.minimum(np.minimum(phase, 1 - phase) * log_uniform(self.random, 5, 40), 1)
+        notes = accents * edges * np.exp(-phase * self.random.uniform(0, 2) ** 2)
         return notes + amplitude(-self.random.uniform(10, 40))
 
     def piece(self):
         count = self.random.choice((1, 2, 2, 3, 3, 4))
-        names = list(self.random.choice(("drums", "bass", "chords", "melody"), count, replace=False))
+        names = list(self.random.choice(("drums", "bass", "chords", "melody"), count, False, (0.33, 0.22, 0.27, 0.18)))
         if self.random.random() < 0.25:
             names.append("singer")
         mix = normalised(sum(self.part(name) * amplitude(self.random.uniform(-10, 0)) for name in names))

@@ -10,21 +10,23 @@ from .corpus import EFFECTS, MUSIC, NOISE, SPEECH
 MODEL_ORDER = (SPEECH, MUSIC, EFFECTS, NOISE)
 FIRST_PROBABILITY_INPUT = 292
 
-# Features 0, 3, 20 and 23 are logarithms of absolute levels, which say nothing about the content; 1 is constant.
-USABLE_FEATURES = [feature for feature in range(listener.FEATURES) if feature not in (0, 1, 3, 20, 23)]
+# The logarithms of absolute levels and the mean spectral envelope tell more of a recording than of its
+# content, and models that see them do worse on new ones. Feature 1 only tells silence from sound.
+UNUSED_FEATURES = {0, 1, 3, 20, 23, *range(40, 47), *range(228, 236), *range(244, 251)}
+USABLE_FEATURES = sorted(set(range(listener.FEATURES)) - UNUSED_FEATURES)
 
 # Where speech or effects sound for less than this share of the history, a scene's label does not apply.
 # Such a pause is still no music, unless there is some behind it.
 LEAST_ACTIVITY = 0.25
 PAUSE = len(MODEL_ORDER)
-DECISIONS_PER_SCENE = 6
+DECISIONS_PER_SCENE = 4
 
 # How much an example counts for a model. Taking music for speech is the error that a listener hears, as the
-# dialog enhancer pumping. Effects are few.
+# dialog enhancer pumping. Effects are few, and so are pauses, in which a room's echo passes easily for music.
 WEIGHTS = {
     # speech, music, effects, noise, pause
-    SPEECH: (1, 1.8, 1, 1, 0),
-    MUSIC: (1, 1.2, 0.8, 1.5, 1.5),
+    SPEECH: (1, 3.5, 1.3, 1, 0),
+    MUSIC: (1.5, 1, 0.8, 1.5, 6),
     EFFECTS: (1, 1, 1.5, 1, 0),
     NOISE: (1, 1, 1, 1, 0),
 }

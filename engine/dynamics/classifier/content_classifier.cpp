@@ -27,17 +27,26 @@ namespace {
 constexpr int32_t kTrainedExponentBias = 3;
 constexpr content_steering_values kNeutralSteering = {.virtualizer = 0.408849f};
 
-void content_classifier_core_init(content_classifier_core_s* core,
-                                  const content_classifier_config_s& config) {
-  const uint32_t rate_index = base_rate_index(config.base_rate);
-  const float gain =
-      config.input_scale * pow2(static_cast<int32_t>(config.exponent_bias) - kTrainedExponentBias);
-  core->front_end = {gain, 0, {}};
+// The period of the decisions and the fold of the channels are fixed, since the models are trained on them.
+struct CoreConfig {
+  uint32_t rate_index;
+  float gain;
+};
+
+CoreConfig content_classifier_config_fill(const content_classifier_config_s& config) {
+  const int32_t octaves = static_cast<int32_t>(config.exponent_bias) - kTrainedExponentBias;
+  return {base_rate_index(config.base_rate), config.input_scale * pow2(octaves)};
+}
+
+void content_classifier_core_init(content_classifier_core_s* core, const CoreConfig& config) {
+  core->front_end = {config.gain, 0, {}};
   core->frame = {};
-  content_classifier_features_init(&core->feature_set, rate_index);
-  content_classifier_models_init(&core->model_set, rate_index);
+  content_classifier_features_init(&core->feature_set, config.rate_index);
+  content_classifier_models_init(&core->model_set, config.rate_index);
   core->result = {};
 }
+
+void content_classifier_core_close(content_classifier_core_s* core) { core->model_set = {}; }
 
 void content_classifier_frame_process(content_classifier_core_s* core, const mivo_vr_band_buffer_s& input,
                                       uint32_t slot, void* scratch) {
@@ -50,6 +59,8 @@ void content_classifier_frame_process(content_classifier_core_s* core, const miv
 
 size_t content_classifier_size() { return placed_size<content_classifier_s>(); }
 
+size_t content_classifier_core_size() { return sizeof(content_classifier_core_s); }
+
 size_t content_classifier_core_scratch_size() { return placed_size<ModelInput>(); }
 
 content_classifier_s* content_classifier_init(const content_classifier_config_s* config, void* memory) {
@@ -60,13 +71,16 @@ content_classifier_s* content_classifier_init(const content_classifier_config_s*
 
 void content_classifier_enable(content_classifier_s* classifier, int32_t on) {
   if (on && !classifier->enabled) {
-    content_classifier_core_init(&classifier->core, classifier->config);
+    content_classifier_core_init(&classifier->core, content_classifier_config_fill(classifier->config));
     content_steering_init(classifier->config.base_rate, &classifier->steering);
   }
   classifier->enabled = on != 0;
 }
 
-void content_classifier_close(content_classifier_s* classifier) { content_classifier_enable(classifier, 0); }
+void content_classifier_close(content_classifier_s* classifier) {
+  content_classifier_enable(classifier, 0);
+  content_classifier_core_close(&classifier->core);
+}
 
 void content_classifier_process(content_classifier_s* classifier, const mivo_vr_band_buffer_s* input,
                                 content_steering_values* steering, void* scratch) {

@@ -20,6 +20,7 @@ struct content_classifier_config_s {
 };
 
 size_t content_classifier_size();
+size_t content_classifier_core_size();  // its share for the front end, the features and the models
 size_t content_classifier_core_scratch_size();
 inline size_t content_classifier_scratch_size() { return content_classifier_core_scratch_size(); }
 
