@@ -1,10 +1,11 @@
 // The engine against itself: silence against sound, the dearest block against its duration, and how the
-// cost grows with channels and rate.
+// cost grows with channels, objects and rate.
 #include <algorithm>
 #include <chrono>
 
 #include "bench/comparison.h"
 #include "bench/workload.h"
+#include "tests/support/object_scene.h"
 #include "tests/support/tuning.h"
 
 namespace bench {
@@ -12,14 +13,11 @@ namespace {
 
 // Every module that can run at once, so that each recursive state gets the chance to decay into denormals.
 Setup fullest_chain() {
-  Setup setup = headphones(true, true);
-  setup.info.harmonic_bass_on = 1;
-  setup.configure = [](test::Engine& engine) {
-    full_dynamics().configure(engine);
+  const auto configure = [](test::Engine& engine) {
+    test::enable_every_module(engine);
     engine.set_mode(MIVO_VR_MODE_HEADPHONES_HEIGHTS);
-    mivo_vr_volume_modeler_enable_set(engine, 1);
   };
-  return setup;
+  return {test::with_every_module(test::headphone_info()), configure};
 }
 
 double silence_after_sound(double seconds) {
@@ -34,15 +32,13 @@ double silence_after_sound(double seconds) {
 // listener moves and the speakers' angles change.
 std::vector<double> block_times(const mivo_vr_init_info_s& info, std::initializer_list<uint32_t> modes) {
   constexpr int kBlocksPerCase = 48;
-  const std::vector<int32_t> matrix(12 * 4, 4096);
-  test::Engine engine(info);
-  full_dynamics().configure(engine);
+  test::Engine engine(test::with_every_module(info));
+  test::enable_every_module(engine);
   std::vector<double> times;
   for (uint32_t channels : {2, 6, 8, 10}) {
     Player player(engine, programme(channels));
     for (uint32_t mode : modes) {
-      mivo_vr_output_mode_set(engine, mode, 4,
-                              mode == MIVO_VR_MODE_ADVANCED_SPEAKERS ? matrix.data() : nullptr);
+      test::set_any_mode(engine, mode);
       for (int block = 0; block < kBlocksPerCase; ++block) {
         const int32_t eyes[] = {block - 17, 0, 0, block - 23, 0, 0};
         const int32_t head[] = {100 * block, 0, 0};
@@ -65,9 +61,7 @@ std::vector<double> block_times(const mivo_vr_init_info_s& info, std::initialize
 }
 
 // Each block counts with its best time over the repeats.
-double dearest_block(mivo_vr_init_info_s info, std::initializer_list<uint32_t> modes) {
-  info.content_classifier_off = 0;
-  info.harmonic_bass_on = 1;
+double dearest_block(const mivo_vr_init_info_s& info, std::initializer_list<uint32_t> modes) {
   std::vector<double> best = block_times(info, modes);
   for (int repeat = 0; repeat < 2; ++repeat) {
     std::ranges::transform(best, block_times(info, modes), best.begin(),
@@ -84,6 +78,18 @@ double dearest_block_of_all() {
                    dearest_block(advanced, {15, 1})});
 }
 
+// Objects spread round the listener and up to the ceiling, rendered for headphones.
+double objects_cost(uint32_t objects, double seconds) {
+  test::ObjectScene scene(objects);
+  for (uint32_t i = 0; i < objects; ++i) scene.place_on_circle(i, (i + 0.3) / objects, (i % 3) / 2.0);
+  Setup setup = headphones(true, false);
+  setup.info.max_objects = objects;
+  test::Engine engine(setup.info);
+  setup.configure(engine);
+  engine.call.object_metadata = &scene.frame;
+  return Player(engine, programme(objects)).play(seconds);
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
   compare_long({"minute/silence_after_sound", [] { return silence_after_sound(60); }, "sound",
                 [] { return cost(fullest_chain(), 2, 60); }, 1.2});
@@ -95,6 +101,10 @@ double dearest_block_of_all() {
   for (uint32_t channels : {6, 8, 10}) {
     compare_long({"10s/channels/" + std::to_string(channels), to_headphones(channels, 48000), "stereo",
                   to_headphones(2, 48000), kNoGoal});
+  }
+  for (uint32_t objects : {2, 4, 8, 16, 32}) {
+    compare_long({"10s/objects/" + std::to_string(objects), [=] { return objects_cost(objects, 10); }, "one",
+                  [] { return objects_cost(1, 10); }, kNoGoal});
   }
   for (uint32_t rate : {32000, 96000, 192000}) {
     compare_long({"10s/rate/" + std::to_string(rate), to_headphones(6, rate), "48000",

@@ -72,7 +72,7 @@ void compare_with_ffmpeg(const std::string& name, const std::function<Setup()>& 
   const std::string binaural =
       "sofalizer=sofa=/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa:type=freq,alimiter";
   compare_with_ffmpeg(
-      "stereo_dynamics", [] { return full_dynamics(); }, 2,
+      "stereo_dynamics", full_dynamics, 2,
       "dynaudnorm,dialoguenhance,pan=stereo|c0=c0+0.707*c2|c1=c1+0.707*c2,superequalizer,mcompand,alimiter",
       1.0 / 5);
   compare_with_ffmpeg(

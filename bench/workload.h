@@ -1,15 +1,13 @@
-// The audio and the engine set-ups that the engine's benchmarks share.
+// The engine set-ups and the player that the engine's benchmarks share.
 #pragma once
 
 #include <functional>
 
-#include "tests/support/engine_rig.h"
+#include "tests/support/fullest_chain.h"
 
 namespace bench {
 
-// Three seconds that the benchmarks play round and round: a chord and a voice-like band that all channels
-// share, over noise of each channel's own, at a level that swells and falls. Whole blocks at every rate.
-const test::Audio& programme(uint32_t channels, uint32_t rate = 48000);
+using test::programme;
 
 // An engine as the DLL builds it, with the classifier and a committed tuning.
 struct Setup {
@@ -18,7 +16,7 @@ struct Setup {
 };
 
 // Classifier, leveler, ieq, dialog enhancer, graphic equalizer and regulator, in stereo.
-Setup full_dynamics(uint32_t rate = 48000);
+Setup full_dynamics();
 Setup headphones(bool leveler, bool upmixer, uint32_t rate = 48000);
 
 // Feeds an engine interleaved floats, one block a call, and allocates nothing while it does.

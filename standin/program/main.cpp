@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/com.h"
@@ -60,6 +62,17 @@ Assignment ParseAssignment(const std::string& text) {
 }
 
 std::filesystem::path FromUtf8(const std::string& text) { return std::u8string(text.begin(), text.end()); }
+
+// In UTF-8. Those that main is given have lost what the ANSI code page lacks.
+std::vector<std::string> Arguments() {
+  int count = 0;
+  const std::unique_ptr<wchar_t*[], decltype(&LocalFree)> wide(CommandLineToArgvW(GetCommandLineW(), &count),
+                                                               LocalFree);
+  if (!wide) throw std::runtime_error("the command line cannot be read");
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
+  return arguments;
+}
 
 // Nothing if the user asked for help, and got it.
 std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
@@ -125,12 +138,11 @@ void Demonstrate() {
 }  // namespace
 }  // namespace standin
 
-int wmain(int count, wchar_t** wideArguments) try {
+int main() try {
   // Plain line feeds suit a Windows console and a Unix pipe alike.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(standin::ToUtf8(wideArguments[i]));
+  const std::vector<std::string> arguments = standin::Arguments();
   if (arguments.empty()) {
     standin::Demonstrate();
   } else if (const auto job = standin::ParseArguments(arguments)) {
