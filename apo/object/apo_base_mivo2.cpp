@@ -11,6 +11,11 @@ std::atomic<int32_t> ApoMaxInstanceCount = 5;
 
 constexpr UINT kMostEffects = 6;
 
+// The real-time parameter block, which all objects of an endpoint share with the writer.
+constexpr wchar_t kSessionBlockSuffix[] = L"_REALTIME_PARAM";
+constexpr uint32_t kMaxSessions = 20;
+constexpr uint32_t kSessionPayloadBytes = 2048;
+
 // The mode of a plain integer, or of a record that is complete.
 std::optional<uint32_t> ReadOutputMode(IPropertyStore* store) {
   PropertyKeyValue record(HuxKey(HuxPid::kOutputMode));
@@ -49,12 +54,15 @@ HRESULT CApoBaseMivo2::LockForProcess(UINT32 inputCount, APO_CONNECTION_DESCRIPT
   const HRESULT result = CApoBase::LockForProcess(inputCount, inputs, outputCount, outputs);
   m_locked = true;
   ++ApoActiveInstanceCount;
+  ConnectSession();
   return result;
 }
 
 HRESULT CApoBaseMivo2::UnlockForProcess() {
   ScopeTrace trace(m_logger);
   const std::lock_guard lock(m_mutex);
+  // First, so that no record reaches a closed library.
+  m_session.DisConnect();
   const HRESULT result = CApoBase::UnlockForProcess();
   if (std::exchange(m_locked, false)) --ApoActiveInstanceCount;
   LogInstanceCount();
@@ -63,6 +71,39 @@ HRESULT CApoBaseMivo2::UnlockForProcess() {
 
 void CApoBaseMivo2::UnlockIfLocked() {
   if (m_locked) CApoBaseMivo2::UnlockForProcess();
+}
+
+// Whatever fails here costs only the eye tracking.
+void CApoBaseMivo2::ConnectSession() try {
+  m_session.UseWorkQueue(m_capx, m_rtWorkQueue);
+  if (!m_session.Initialize(kMaxSessions, m_endpointGuid + kSessionBlockSuffix, kSessionPayloadBytes,
+                            kSharedMemorySecurity, /*isGlobal=*/true)) {
+    Log(m_logger, LogLevel::kWarning,
+        L"Init eyes tracking shared memory failed. Eyes tracking will be disabled.");
+    return;
+  }
+  m_session.Connect([this](const uint8_t* data, uint32_t size) { HandleRealTimeParams(data, size); });
+} catch (const std::exception&) {
+  m_session.StopWatch();
+}
+
+void CApoBaseMivo2::HandleRealTimeParams(const uint8_t* data, uint32_t size) {
+  if (!data || size <= kRealTimeParamsHeaderBytes) return;
+  ByteReader record({data + kRealTimeParamsLengthOffset, data + size});
+  uint32_t length = 0;
+  if (!record.Read(length) || length > record.Rest().size()) {
+    Log(m_logger, LogLevel::kError, L"RealTimeParams size too small, expected = [%d], got = [%d]",
+        length + kRealTimeParamsHeaderBytes, size);
+    return;
+  }
+  RealTimeParamsData params;
+  if (DecodeRealTimeParams(record.Rest().first(length), params) != DecodeResult::kValid) return;
+  if (params.present) {
+    const int32_t* eyes = params.coordinates;
+    LogToService(L"eyes coordinates left: {%d,%d,%d}, right: {%d,%d,%d}", eyes[0], eyes[1], eyes[2], eyes[3],
+                 eyes[4], eyes[5]);
+  }
+  m_wrapper->HandleRealTimeParams(&params);
 }
 
 void CApoBaseMivo2::LogInstanceCount() const {

@@ -1,8 +1,9 @@
 // What this product adds to the base: a ceiling on the streams that are processed at once, a bypass key of
-// its own, and its list of effects.
+// its own, its list of effects, and the session through which another process sends eye coordinates.
 #pragma once
 
 #include "apo/object/apo_base.h"
+#include "utils/shared_memory/shared_memory_session_client.h"
 
 class CApoBaseMivo2 : public CApoBase {
  public:
@@ -28,5 +29,11 @@ class CApoBaseMivo2 : public CApoBase {
   AUDIO_SYSTEMEFFECT VirtualizerEffect(uint32_t outputMode);
   void LogInstanceCount() const;
 
+  void ConnectSession();
+  // On the session's watch loop, which runs only while the object is locked. Must not take m_mutex: the
+  // unlock holds it while it waits for the loop.
+  void HandleRealTimeParams(const uint8_t* data, uint32_t size);
+
   bool m_locked = false;
+  SharedMemorySessionClient2 m_session{m_logger};
 };
