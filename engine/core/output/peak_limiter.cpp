@@ -75,6 +75,16 @@ void fade(const peak_limiter_s& limiter, uint32_t channel, float* out, const flo
   }
 }
 
+// Passes over a NaN, which would stay in the gains for good, but not over the samples beside it.
+float channel_peak(const float* samples, size_t stride, uint32_t count) {
+  if (stride == 1) {
+    if (const float peak = vec_peak_abs(samples, count); !std::isnan(peak)) return peak;
+  }
+  float peak = 0;  // std::max keeps its first argument against a NaN
+  for (uint32_t k = 0; k < count; ++k) peak = std::max(peak, std::abs(samples[k * stride]));
+  return peak;
+}
+
 // The smallest of `gain` and those held before it.
 float hold(Envelope& envelope, uint32_t length, float gain) {
   const float smallest = std::min(gain, std::ranges::min(envelope.held));
@@ -181,16 +191,10 @@ void peak_limiter_process(peak_limiter_s* limiter, float* const* out, const floa
 
 float peak_limiter_peak_detect(const float* const* in, size_t stride, uint32_t channels, uint32_t index,
                                uint32_t sub_block) {
-  // With `peak` as its first argument std::max passes over a NaN, which would stay in the gains for good.
   float peak = 0;
   for (uint32_t channel = 0; channel < channels; ++channel) {
     if (!in[channel]) continue;
-    const float* samples = in[channel] + index * sub_block * stride;
-    if (stride == 1) {
-      peak = std::max(peak, vec_peak_abs(samples, sub_block));
-    } else {
-      for (uint32_t k = 0; k < sub_block; ++k) peak = std::max(peak, std::abs(samples[k * stride]));
-    }
+    peak = std::max(peak, channel_peak(in[channel] + index * sub_block * stride, stride, sub_block));
   }
   return peak;
 }

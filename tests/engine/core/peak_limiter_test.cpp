@@ -61,6 +61,19 @@ TEST(PeakLimiter, HoldsTheCeilingAndLeavesQuietAudioAlone) {
   }
 }
 
+TEST(PeakLimiter, ANaNHidesNoPeakAndLeavesNoTrace) {
+  constexpr size_t kBroken = 70;
+  Audio input = test::uncorrelated_noise(2, -20, 8 * 64);
+  input[0][kBroken] = 0;
+  input[0][kBroken + 5] = 8;
+  const Audio expected = Limiter(64).run(input);
+
+  input[0][kBroken] = NAN;
+  Audio output = Limiter(64).run(input);
+  output[0][kBroken + 64] = 0;
+  EXPECT_EQ(output, expected);
+}
+
 TEST(PeakLimiter, LetsGoOfAClickFastAndOfALoudPassageSlowly) {
   constexpr int kPer20Ms = 15;
   Limiter click(64), passage(64);
