@@ -31,6 +31,12 @@ constexpr uint32_t band_of(uint32_t sub_band) {
   return sub_band < kBand1First ? 0 : sub_band < kBand2First ? 1 : 2;
 }
 
+constexpr auto kBinOfSubBand = [] {
+  std::array<uint32_t, kSplitBins> bins{};
+  for (uint32_t bin = 0; bin < kSplitBins; ++bin) bins[static_cast<uint32_t>(hybrid_bin_order[bin])] = bin;
+  return bins;
+}();
+
 // A low-pass prototype, moved up by half a sub-band. The split is invertible because the prototype is
 // 1 / ways at the tap of lag `delay`, and zero at every multiple of `ways` taps from there.
 template <size_t Taps>
@@ -142,9 +148,8 @@ void hybrid_analysis(hybrid_state_s* state, const hybrid_config_s* config, uint3
 void hybrid_synthesis(float* bands, const float* bins) {
   Complex sums[kSplitQmfBands]{};
 #pragma GCC unroll 16
-  for (uint32_t bin = 0; bin < kSplitBins; ++bin) {
-    const auto sub_band = static_cast<uint32_t>(hybrid_bin_order[bin]);
-    const Complex value = load_complex(bins, bin);
+  for (uint32_t sub_band = 0; sub_band < kSplitBins; ++sub_band) {
+    const Complex value = load_complex(bins, kBinOfSubBand[sub_band]);
     sums[band_of(sub_band)] += is_mirrored(sub_band) ? conj(value) : value;
   }
   for (uint32_t band = 0; band < kSplitQmfBands; ++band) store_complex(bands, band, sums[band]);
