@@ -42,5 +42,19 @@ TEST(LevelMath, SmootherBoundsItsLagAndItsFall) {
   EXPECT_FLOAT_EQ(level_smoother(kSmoother, 0, -0.8f), -0.01f);
 }
 
+TEST(LevelMath, KneesFallAlongABoundedLineAndRiseThroughABend) {
+  constexpr level_knee_s kKnee = {
+      .fall_floor = -0.01f, .fall_slope = 0.25f, .bend = 0.5f, .bend_end = 0.1f, .rise_offset = -0.02f};
+  constexpr float kFrom = -0.5f;
+  const struct {
+    float step, quadratic, cubic;
+  } kCases[] = {
+      {-0.4f, -0.02f, -0.02f}, {-0.04f, -0.01f, -0.01f}, {0.1f, 0.04f, 0.004f}, {0.3f, 0.26f, 0.26f}};
+  for (const auto& [step, quadratic, cubic] : kCases) {
+    EXPECT_NEAR(level_knee_quadratic(kKnee, kFrom, kFrom + step) - kFrom, quadratic, 1e-6) << step;
+    EXPECT_NEAR(level_knee_cubic(kKnee, kFrom, kFrom + step) - kFrom, cubic, 1e-6) << step;
+  }
+}
+
 }  // namespace
 }  // namespace mivo
