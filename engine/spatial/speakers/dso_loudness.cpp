@@ -37,7 +37,7 @@ constexpr float kLoudestLevel = 2;                     // keeps the power within
 constexpr float kInaudibleLevel = level_from_db(-10);  // relative to the threshold
 constexpr float kInaudiblePower = 0.1f;
 
-float power_from_level(float level) { return exp2_scaled(level, kOctavesOfPowerPerLevel); }
+float power_from_level(float level) { return exp2_scaled_precise(level, kOctavesOfPowerPerLevel); }
 float loudness_from_power(float power) { return std::sqrt(std::sqrt(power)); }
 
 struct Threshold {
