@@ -33,11 +33,15 @@ quietly() {
   }
 }
 
+configure() {
+  quietly cmake -S "$root" --preset "$1"
+}
+
 # build PRESET [TARGET]...: configures the preset and builds the targets, or all of them.
 build() {
   local preset=$1
   shift
-  quietly cmake -S "$root" --preset "$preset"
+  configure "$preset"
   quietly cmake --build "$root/build/$preset" ${1:+--target "$@"}
 }
 
