@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/base/acoustics.h"
+
 namespace mivo {
 namespace {
 
 using Matrix = std::array<float, 9>;
 
-struct Turn {
-  float cos;
-  float sin;
-};
-
-Turn turn_from_angle(int32_t angle) {
-  constexpr int32_t kHalfTurn = 180 * 128;
-  constexpr float kRadiansPerUnit = 0x1p-15f * 1.1170107f * 4;  // pi / kHalfTurn
-  const float radians = static_cast<float>(std::clamp(angle, -kHalfTurn, kHalfTurn)) * kRadiansPerUnit;
-  return {std::cos(radians), std::sin(radians)};
+CosSin turn_from_angle(int32_t angle) {
+  constexpr int32_t kHalfTurn = 180 * kAngleUnitsPerDegree;
+  return cos_sin_of(std::clamp(angle, -kHalfTurn, kHalfTurn));
 }
 
 Matrix product(const Matrix& a, const Matrix& b) {
@@ -34,8 +29,8 @@ Matrix product(const Matrix& a, const Matrix& b) {
 }  // namespace
 
 void head_rotation_matrix(const int32_t angles[3], int32_t matrix[9]) {
-  const Turn yaw = turn_from_angle(angles[0]), pitch = turn_from_angle(angles[1]),
-             roll = turn_from_angle(angles[2]);
+  const CosSin yaw = turn_from_angle(angles[0]), pitch = turn_from_angle(angles[1]),
+               roll = turn_from_angle(angles[2]);
   const Matrix about_vertical = {yaw.cos, yaw.sin, 0, -yaw.sin, yaw.cos, 0, 0, 0, 1};
   const Matrix about_ears = {pitch.cos, 0, -pitch.sin, 0, 1, 0, pitch.sin, 0, pitch.cos};
   const Matrix about_nose = {1, 0, 0, 0, roll.cos, -roll.sin, 0, roll.sin, roll.cos};

@@ -25,6 +25,8 @@ inline constexpr float kOctavesPerLevelExact = 21.592533f;
 inline constexpr float kLevelPerPowerOctave = 0.023156153f;      // 3.01 dB
 inline constexpr float kLevelPerAmplitudeOctave = 0.046312306f;  // 6.02 dB
 
+inline constexpr float kHalfPower = 0.70710677f;  // the linear gain of -3.01 dB
+
 constexpr int32_t db16_from_db(int32_t db) { return 16 * db; }
 constexpr float level_from_db(double db) { return static_cast<float>(db / 130); }
 

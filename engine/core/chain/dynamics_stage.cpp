@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/base/band_gains.h"
+#include "engine/core/mixing/frame_layout.h"
 #include "engine/dynamics/dialog_enhancer/dialog_enhancer.h"
 #include "engine/dynamics/leveler/volume_leveler.h"
 #include "engine/dynamics/surround_compressor.h"
@@ -27,15 +28,6 @@ mivo_vr_band_buffer_s* accompanying_buffer(const block_s& block) {
              : nullptr;
 }
 
-// Two channels, or two that bass extraction has widened to 5.1.
-bool is_stereo(const block_s& block) {
-  constexpr uint32_t kSilent =
-      channel_bit(kCentre) | channel_bit(kLeftSurround) | channel_bit(kRightSurround);
-  const mivo_vr_band_frame_s& frame = block.frame;
-  return !block.paths.object_render &&
-         (frame.main.channels == 2 || (frame.main.channels == 6 && frame.silent_mask == kSilent));
-}
-
 struct Grouping {
   GroupMap map;
   uint32_t count = 1;
@@ -43,7 +35,7 @@ struct Grouping {
 };
 
 Grouping group_channels(const block_s& block) {
-  const bool mid_side = is_stereo(block);
+  const bool mid_side = !block.paths.object_render && frame_is_stereo(block.frame);
   Grouping grouping{.map = block.paths.object_render ? kRenderedObjectGroups
                            : mid_side                ? kStereoGroups
                                                      : kFrontGroups,

@@ -9,17 +9,10 @@
 namespace mivo {
 namespace {
 
-// Two channels, or two that bass extraction has widened to 5.1.
-bool is_stereo(const mivo_vr_band_frame_s& frame) {
-  constexpr uint32_t kSilent =
-      channel_bit(kCentre) | channel_bit(kLeftSurround) | channel_bit(kRightSurround);
-  return frame.main.channels == 2 || (frame.main.channels == 6 && frame.silent_mask == kSilent);
-}
-
 // Ahead of a virtualizer the front pair of 5.1 is decoded anyway. Elsewhere it is not, and bass extraction
 // would switch the upmixer off if what it has widened counted as 5.1.
 uint32_t decoded_channels(const mivo_vr_band_frame_s& frame, bool virtualized) {
-  return !virtualized && is_stereo(frame) ? 2 : frame.main.channels;
+  return !virtualized && frame_is_stereo(frame) ? 2 : frame.main.channels;
 }
 
 upmix_switches_s switches_for(const engine_params_s& params, bool virtualized) {
@@ -40,7 +33,7 @@ bool wants_upmix(const block_s& block, const mivo_vr_band_frame_s& frame) {
   const uint32_t channels = decoded_channels(frame, virtualized);
   const bool has_room = virtualized || block.mode_channels > channels;
   if (block.state.call.object_metadata)
-    return is_stereo(frame) && has_room && block.params.channel_map_mode.active == 0;
+    return frame_is_stereo(frame) && has_room && block.params.channel_map_mode.active == 0;
   return !frame_is_mono(frame) && (has_room || (channels == 8 && block.mode == MIVO_VR_MODE_5_1_2));
 }
 

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "engine/core/base/level_math.h"
 #include "engine/primitives/simd.h"
 
 namespace mivo {
 namespace {
 
 constexpr float kFold = 0.707f;
-constexpr float kHalfPower = 0.70710677f;
 
 // A matrix-encoded surround is panned 30 degrees off its own side.
 constexpr float kOwnSide = 0.87f;

@@ -17,6 +17,13 @@ inline bool frame_is_mono(const mivo_vr_band_frame_s& frame) {
   return frame.main.channels == 1 || (frame.main.channels == 6 && frame.silent_mask == kSilent);
 }
 
+// Two channels, or two that bass extraction has widened to 5.1.
+inline bool frame_is_stereo(const mivo_vr_band_frame_s& frame) {
+  constexpr uint32_t kSilent =
+      channel_bit(kCentre) | channel_bit(kLeftSurround) | channel_bit(kRightSurround);
+  return frame.main.channels == 2 || (frame.main.channels == 6 && frame.silent_mask == kSilent);
+}
+
 // Appends silent channels until there are `channels`.
 void frame_pad(mivo_vr_band_frame_s* frame, uint32_t channels);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/base/level_math.h"
 #include "engine/core/base/memory.h"
 
 namespace mivo {
@@ -23,7 +24,7 @@ struct delay_bank_s {
 
 namespace {
 
-constexpr float kMonoSendGain = 0.70710677f;
+constexpr float kMonoSendGain = kHalfPower;
 
 using RoomSlot = std::array<RoomGroup, kBinGroups>;
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/base/acoustics.h"
+#include "engine/core/base/level_math.h"
 #include "engine/spatial/binaural/source_rate_tables.h"
 
 namespace mivo {
 namespace {
 
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
-constexpr float kHalfPower = 0.70710677f;
 constexpr float kOmniLevel = 0.707f;
-constexpr float kSecondsPerMetre = 0.0029129044f;
 constexpr uint32_t kTopBin = kBins - 1;
 
 // The source from a point beside the head's centre. A near source lies in another direction for each ear.

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/core/base/acoustics.h"
+
 namespace mivo {
 namespace {
-
-constexpr float kSecondsPerMetre = 0.0029129044f;
 
 // One value for each of a speaker's paths, the left ear's first; and the same for both speakers.
 using PerEar = std::array<float, 2>;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/base/acoustics.h"
 #include "engine/spatial/speakers/dso_listener_model.h"
 
 namespace mivo {
@@ -16,11 +17,9 @@ struct dso_pair_s {
 
 namespace {
 
-constexpr uint32_t kFarthest = 400;       // cm
-constexpr int64_t kToleratedTravel = 10;  // cm
-constexpr int64_t kToleratedTurn = 384;   // the three angles together
-constexpr int32_t kUnitsPerDegree = 128;
-constexpr float kRadiansPerUnit = 0x1p-15f * 1.1170107f * 4;
+constexpr uint32_t kFarthest = 400;            // cm
+constexpr int64_t kToleratedTravel = 10;       // cm
+constexpr int64_t kToleratedTurn = 384;        // the three angles together
 constexpr float kDepthPerCentimetre = 0.005f;  // the model stands the speakers at half the distance
 constexpr float kEnergyFloor = 2e-18f;
 
@@ -34,20 +33,18 @@ bool still_serves(const dso_geometry_s& design, const dso_geometry_s& now) {
 
 // In whole degrees. The polynomial follows the arc tangent only up to 1, well past the widest angle.
 int32_t half_angle(float tangent) {
+  constexpr float kDegreesPerRadian = 57.29578f;
   const float t = std::min(tangent, 1.0f);
   const float radians = (t - t * t) * (0.0663f * t + 0.2447f) + 0.7853982f * t;
-  return std::clamp(static_cast<int32_t>(std::lround(radians * 57.29578f)), kDsoLeastAngle, kDsoMostAngle);
+  return std::clamp(static_cast<int32_t>(std::lround(radians * kDegreesPerRadian)), kDsoLeastAngle,
+                    kDsoMostAngle);
 }
 
 // Where a point at ear height lies for a turned head. A positive yaw moves it to the left.
 dso_point_s turned(float forward, float leftward, const std::array<int32_t, 3>& orientation) {
-  const auto cosine_and_sine = [](int32_t angle) {
-    const float radians = static_cast<float>(angle) * kRadiansPerUnit;
-    return std::array{std::cos(radians), std::sin(radians)};
-  };
-  const auto [cy, sy] = cosine_and_sine(orientation[0]);
-  const auto [cp, sp] = cosine_and_sine(orientation[1]);
-  const auto [cr, sr] = cosine_and_sine(orientation[2]);
+  const auto [cy, sy] = cos_sin_of(orientation[0]);
+  const auto [cp, sp] = cos_sin_of(orientation[1]);
+  const auto [cr, sr] = cos_sin_of(orientation[2]);
   return {forward * (cp * cy) - leftward * (cp * sy),
           forward * (cr * sy - sp * cy * sr) + leftward * (cr * cy + sp * sy * sr),
           leftward * (sp * sy * cr - sr * cy) - forward * (sr * sy + sp * cy * cr)};
@@ -60,9 +57,10 @@ void model_paths(dso_pair_s* pair, const dso_geometry_s& geometry) {
 
   // Each speaker has to stay on its own side of the nose.
   std::array<int32_t, 3> orientation = geometry.orientation;
-  const int32_t most_yaw = (angle - 1) * kUnitsPerDegree;
+  const int32_t most_yaw = (angle - 1) * kAngleUnitsPerDegree;
   orientation[0] = std::clamp(orientation[0], -most_yaw, most_yaw);
-  const auto yaw = static_cast<int32_t>(std::lround(static_cast<float>(orientation[0]) / kUnitsPerDegree));
+  const auto yaw =
+      static_cast<int32_t>(std::lround(static_cast<float>(orientation[0]) / kAngleUnitsPerDegree));
 
   const dso_speaker_s left = {turned(depth, aside, orientation), angle + yaw};
   const dso_speaker_s right = {turned(depth, -aside, orientation), angle - yaw};

@@ -54,9 +54,9 @@ void inverse_filter_apply(inverse_filter_s* filter, float* left, float* right, c
 }
 
 void pair_add_centre(const mivo_vr_band_buffer_s& pair, const mivo_vr_band_buffer_s& mono) {
-  constexpr float kHalfPower = 0.707f;
-  channel_add_scaled(pair, kLeft, mono, 0, kHalfPower);
-  channel_add_scaled(pair, kRight, mono, 0, kHalfPower);
+  constexpr float kCentreShare = 0.707f;
+  channel_add_scaled(pair, kLeft, mono, 0, kCentreShare);
+  channel_add_scaled(pair, kRight, mono, 0, kCentreShare);
 }
 
 }  // namespace mivo

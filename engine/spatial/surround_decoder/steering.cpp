@@ -132,7 +132,6 @@ void band_steer(band_steering_s& steering, const band_statistics_s& statistics,
 }
 
 void centre_bass_redistribute(PerBand<band_steering_s>& steering, const upmix_instance_s& instance) {
-  constexpr float kHalfPower = 0.70710677f;
   redistribute(steering[0], instance, 0, kHalfPower);
   redistribute(steering[1], instance, kHalfPower, 0.5f);
 }
