@@ -8,11 +8,13 @@
 
 namespace mivo {
 
+inline constexpr float kMagnitudePerLevel = 128;
+
 struct classifier_frame_s {
   PerBin<float> magnitudes;  // the root of a bin's power summed over the frame; 0 in the spare bins
   float total;               // their sum
 
-  float level() const { return total / 128; }
+  float level() const { return total / kMagnitudePerLevel; }
 };
 
 struct classifier_front_end_s {

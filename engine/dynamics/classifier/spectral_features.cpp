@@ -77,10 +77,10 @@ void SpectralFluxModule::accumulate(const classifier_frame_s& frame) {
 
 void PeakModule::accumulate(const classifier_frame_s& frame) {
   PerBin<float> rest = frame.magnitudes;
-  const float without_first = std::max(frame.level() - take_peak(rest) / 128, 0.0f);
+  const float without_first = std::max(frame.level() - take_peak(rest) / kMagnitudePerLevel, 0.0f);
   const float second = take_peak(rest);
-  history_.push(
-      {without_first, std::max(without_first - second / 128, 0.0f), without_first > 0 ? second / 16 : 0});
+  history_.push({without_first, std::max(without_first - second / kMagnitudePerLevel, 0.0f),
+                 without_first > 0 ? second / 16 : 0});
 }
 
 PeakFeatures PeakModule::finalize(float energy) const {

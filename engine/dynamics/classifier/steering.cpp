@@ -38,9 +38,10 @@ void track_call(content_steering_s& steering) {
 // Falls from 1 to 0, steeply between 0.9 and 0.1.
 float virtualizer_strength(float pure_music) {
   constexpr float kGentleSlope = 0.4444444f, kTwoThirds = 0.6666667f;
-  if (pure_music <= 0.225f) return 1 - kGentleSlope * pure_music;
-  if (pure_music < 0.525f) return 1 - 4 * (kTwoThirds * pure_music - 0.125f);
-  return pure_music < 0.749f ? 1 - (kGentleSlope * pure_music + kTwoThirds) : 0;
+  constexpr float kSteepFrom = 0.225f, kSteepUpTo = 0.525f, kOffFrom = 0.749f;
+  if (pure_music <= kSteepFrom) return 1 - kGentleSlope * pure_music;
+  if (pure_music < kSteepUpTo) return 1 - 4 * (kTwoThirds * pure_music - 0.125f);
+  return pure_music < kOffFrom ? 1 - (kGentleSlope * pure_music + kTwoThirds) : 0;
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ void dialog_enhancer_band_spread(BandRow& gains, uint32_t bands, uint32_t dialog
 
 // 16 dB, less or more by up to 4 dB with `speech`.
 float boost_ceiling(float speech) {
+  constexpr float kSwing = 0.030761719f;  // 4 dB
   const float fifth_power = (speech * speech) * (speech * speech) * speech;
-  return (std::min(0.0f, (fifth_power + speech) / 2) + std::max(0.0f, speech)) * 0.030761719f +
-         level_from_db(16);
+  return (std::min(0.0f, (fifth_power + speech) / 2) + std::max(0.0f, speech)) * kSwing + level_from_db(16);
 }
 
 // 0 at `from` and 1 at `to`, and constant beyond them.
@@ -55,15 +55,17 @@ float dialog_enhancer_hf_factor(dialog_hf_factor_s& state, const BandRow& floors
                                         -0.00607299805f, 0.00607299805f, 0.0181884766f,  0.0303039551f,
                                         0.0424194336f,   0.0545349121f};
   constexpr uint32_t kUpperBands = 7;
+  constexpr float kUpperShare = 0.14285278f;  // 1 / kUpperBands
   constexpr float kKeep = 0.98999023f;
+  constexpr float kInaudible = -0.65376925f, kFullyAudible = -0.5383846f;  // -85 and -70 dB
   const float* end = &floors[bands - 1];
   const float slope = std::inner_product(end - kSlopeWeights.size(), end, kSlopeWeights.begin(), 0.0f);
   state.slope = blend(kKeep, state.slope, slope);
   state.upper_level =
-      blend(kKeep, state.upper_level, std::accumulate(end - kUpperBands, end, 0.0f) * 0.14285278f);
+      blend(kKeep, state.upper_level, std::accumulate(end - kUpperBands, end, 0.0f) * kUpperShare);
 
   const float brightness = ramp(state.slope, level_from_db(-2.5), level_from_db(2.5));
-  const float audibility = ramp(state.upper_level, -0.65376925f, -0.5383846f);  // -85 to -70 dB
+  const float audibility = ramp(state.upper_level, kInaudible, kFullyAudible);
   return std::min(brightness, audibility);
 }
 
@@ -78,9 +80,10 @@ BandRow dialog_enhancer_boost_compute(dialog_boost_s& boost, const dialog_enhanc
   constexpr float kLongestHold = 100;
   constexpr float kPeakAllowance = level_from_db(6);  // over the gain that the present level would get
   constexpr float kMaskingDepth = level_from_db(10), kLoudBackground = level_from_db(-50);
+  constexpr float kCapLostToHiss = 0.076934814f;  // 10 dB
   const dialog_boost_table_s& table = tables.boost;
   const float ceiling = boost_ceiling(evidence.speech);
-  const float cap = level_from_db(20) - 0.076934814f * hiss;
+  const float cap = level_from_db(20) - kCapLostToHiss * hiss;
 
   BandRow gains{};
   uint32_t dialog_bands = 0;

@@ -54,8 +54,9 @@ Spectra curve_gains(const leveler_compression_s& compression, const leveler_band
 // The share of a boost that is given: it fades out in a pause, so that noise is not raised.
 float boost_gate(float loudness) {
   constexpr float kClosed = 0.24094655f;
+  constexpr float kSlope = 4 * 0.5845423f;
   if (loudness >= kPauseLoudness) return kAlmostOne;
-  const float x = std::max(loudness - kClosed, 0.0f) * (4 * 0.5845423f);
+  const float x = std::max(loudness - kClosed, 0.0f) * kSlope;
   return (x * x) * (x * x) * x;
 }
 

@@ -99,6 +99,15 @@ BandRow spread_cuts(const BandRow& gains, uint32_t bands, IsolatedBands isolated
   return spread;
 }
 
+regulator_readings_s readings_of(const regulator_s::Running& running, uint32_t bands, float output_gain) {
+  regulator_readings_s readings{};
+  for (uint32_t band = 0; band < bands; ++band) {
+    readings.gains[band] = db16_from_level(running.gains[band]);
+    readings.levels[band] = db16_from_level(running.levels[band] + output_gain);
+  }
+  return readings;
+}
+
 }  // namespace
 
 size_t regulator_size() { return placed_size<regulator_s>(); }
@@ -155,12 +164,7 @@ regulator_readings_s regulator_process(regulator_s* regulator, const regulator_s
 
   for (uint32_t channel = 0; channel < levels->rows; ++channel)
     add_band_gains(running.gains, channel, levels, gains);
-  regulator_readings_s readings{};
-  for (uint32_t band = 0; band < table.bands; ++band) {
-    readings.gains[band] = db16_from_level(running.gains[band]);
-    readings.levels[band] = db16_from_level(running.levels[band] + settings.output_gain);
-  }
-  return readings;
+  return readings_of(running, table.bands, settings.output_gain);
 }
 
 }  // namespace mivo

@@ -133,7 +133,8 @@ BedGains fold_backs(const renderer_core_pair_s& cores, const BedGains& wide, mix
   for (uint32_t speaker = 0; speaker < kSpeakerCount; ++speaker) {
     if (has_speaker(to, speaker)) gains[bed_index(to, speaker)] = wide[bed_index(from, speaker)];
   }
-  const auto [own, other] = mode == kMixModeOwnSide ? std::pair(1.0f, 0.0f) : std::pair(0.8660254f, 0.5f);
+  constexpr std::pair kLeaning(0.8660254f, 0.5f);  // three quarters of the power, and one
+  const auto [own, other] = mode == kMixModeOwnSide ? std::pair(1.0f, 0.0f) : kLeaning;
   const float left = wide[bed_index(from, kSpeakerBackLeft)],
               right = wide[bed_index(from, kSpeakerBackRight)];
   gains[bed_index(to, kSpeakerSideLeft)] += own * left + other * right;

@@ -53,8 +53,11 @@ float object_shaping_gain(const object_shaping_s& shaping, room_position_s posit
 }
 
 warp_record_s warp_record_from_shape(int32_t shape) {
+  constexpr int32_t kStrongestShape = 16;
+  constexpr float kLeastSlope = 0.11111111f, kSlopeRange = 0.8888889f;  // from a ninth up to 1
   if (shape == 0) return {};
-  const float shallow = static_cast<float>(16 - std::abs(shape)) / 16 * 0.8888889f + 0.11111111f;
+  const float shallow =
+      static_cast<float>(kStrongestShape - std::abs(shape)) / kStrongestShape * kSlopeRange + kLeastSlope;
   const float steep = 2 - shallow;
   const float offset = kWallMargin - kWallMargin * shallow;
   return shape > 0 ? warp_record_s{steep, -offset, shallow, steep / 2 - offset}

@@ -24,19 +24,22 @@ Memory lay_out(Carver& carver) {
 
 using ChannelGains = std::array<PerBand<float>, kMaxOutputChannels>;
 
-// The curves over the distance are written in units of 2 m.
-float in_curve_units(uint32_t centimetres) { return static_cast<float>(centimetres) * 0.005f; }
+// The curves over the distance are written in units of 2 m, and change their form there.
+constexpr uint32_t kCurveUnit = 200;  // cm
+float in_curve_units(uint32_t centimetres) { return static_cast<float>(centimetres) * (1.0f / kCurveUnit); }
 
 float flat_gain(uint32_t centimetres) {
-  if (centimetres <= 80) return 0;
-  if (centimetres <= 200) return in_curve_units(centimetres) * level_from_db(10) - level_from_db(4);
-  return in_curve_units(std::min(centimetres, 300u)) * level_from_db(6);
+  constexpr uint32_t kRisesFrom = 80, kRisesUpTo = 300;  // cm
+  if (centimetres <= kRisesFrom) return 0;
+  if (centimetres <= kCurveUnit) return in_curve_units(centimetres) * level_from_db(10) - level_from_db(4);
+  return in_curve_units(std::min(centimetres, kRisesUpTo)) * level_from_db(6);
 }
 
 // What the level falls by on its way to the listener, in db16: about 20 dB from 2 m on.
 int32_t distance_loss(uint32_t centimetres) {
   const float x = in_curve_units(centimetres);
-  const float loss = centimetres > 200 ? -0.30506992f : 0.324155f * x * x - 0.61676866f * x - 0.012456294f;
+  const float loss =
+      centimetres > kCurveUnit ? -0.30506992f : 0.324155f * x * x - 0.61676866f * x - 0.012456294f;
   return static_cast<int32_t>(std::floor(1024 * loss));
 }
 

@@ -19,9 +19,10 @@ constexpr float kBalanceDistanceSquared = 0.359999955f;  // square metres
 
 // By a rational approximation of the arc tangent, which turns back toward 0 far to the side.
 int32_t speaker_angle(int32_t aside, int32_t distance) {
+  constexpr int32_t kWholeDegreesPerRadian = 57;
   const float tangent = static_cast<float>(aside) * static_cast<float>(1.0 / distance);
   const float radians = tangent / (tangent * tangent * 0.28125f + 1);
-  const auto degrees = static_cast<int32_t>(double{radians} * 57);
+  const auto degrees = static_cast<int32_t>(double{radians} * kWholeDegreesPerRadian);
   return (degrees + kAngleGrid / 2) / kAngleGrid * kAngleGrid;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numbers>
 
 #include "engine/core/base/band_tables.h"
 #include "engine/primitives/complex.h"
@@ -86,7 +87,7 @@ inline constexpr PerBin<float> kBinFrequencies = [] {
 
 // e^(-j 2 pi turns), within 3e-7: the square of half the rotation, which a short series reaches.
 inline Complex4 lag_phasor(f32x4 turns) {
-  const f32x4 half = (turns - floor4(turns + 0.5f)) * -3.14159265f;
+  const f32x4 half = (turns - floor4(turns + 0.5f)) * -std::numbers::pi_v<float>;
   const f32x4 square = half * half;
   f32x4 cosine = splat(1), sine = splat(1);
   for (const float n : {12.0f, 10.0f, 8.0f, 6.0f, 4.0f, 2.0f}) {
