@@ -10,6 +10,11 @@ export WINEPREFIX=$root/build/wine
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe="
 
+# Debian's Wine has no preloader. About once in a thousand starts Linux puts its heap, at random, where Windows'
+# shared user data belongs, and the program ends without a word. Some containers forbid a fixed layout.
+wine=(setarch --addr-no-randomize wine)
+setarch --addr-no-randomize true 2>/dev/null || wine=(wine)
+
 # Installs those of the named Debian packages that are missing.
 install_packages() {
   local package missing=() sudo=()
@@ -51,7 +56,7 @@ start_wine() {
   trap stop_wine EXIT
   # A server that is already running refuses a second one and serves just as well.
   wineserver --persistent >/dev/null 2>&1 </dev/null || true
-  wine wineboot >/dev/null 2>&1 </dev/null
+  "${wine[@]}" wineboot >/dev/null 2>&1 </dev/null
 }
 
 stop_wine() {
