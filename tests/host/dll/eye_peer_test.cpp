@@ -47,6 +47,8 @@ class EyePeer : public DllTest, public testing::WithParamInterface<InitForm> {
   void MoveTo(int32_t x, size_t listeners = 1) {
     Send(EyesAt(x));
     ASSERT_TRUE(log.WaitFor("LibWrapperVr::HandleRealTimeParams: " + Text(x), listeners));
+    // A listener logs with the mutex held, and an unlock would wait no more than 20 ms for it.
+    ASSERT_TRUE(peer.Do("hold") && peer.Do("release"));
   }
 
   static std::string Text(int32_t x) {

@@ -123,11 +123,33 @@ const Key kKeys[] = {
     {83, SetInterval, {2, 200, 300}, {2, 600, 100}},
 };
 
+// Speech in the centre, over noise that is loud enough to be ducked.
+Audio Programme(uint32_t channels) {
+  constexpr size_t kFrames = 128 * 256;
+  Audio audio = uncorrelated_noise(channels, -35, kFrames);
+  const Signal speech = recorded_speech(-20, kFrames, 48000);
+  for (uint32_t c : channels == 2 ? Words{0, 1} : Words{2}) {
+    for (size_t i = 0; i < kFrames; ++i) audio[c][i] += speech[i];
+  }
+  return audio;
+}
+
+// Speech steers the leveler and the surround compressor to what they do unsteered. Plain noise holds the
+// first back for a while, and music the second.
+Audio NoiseThenMusic(uint32_t channels) {
+  constexpr size_t kFrames = 512 * 256;
+  Audio audio = uncorrelated_noise(channels, -40, kFrames);
+  const Signal music = recorded_music(0, -35, kFrames, 48000);
+  for (Signal& signal : audio) signal.insert(signal.end(), music.begin(), music.end());
+  return audio;
+}
+
 // No single stream is touched by every key.
 struct Scene {
   uint32_t inputChannels;
   Words outputMode;
   bool extendedBed = false;
+  Audio (*programme)(uint32_t channels) = Programme;
 };
 
 Words AdvancedSpeakersToStereo() {
@@ -141,19 +163,9 @@ const Scene kScenes[] = {
     {6, {MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS, 8, 0}},
     {6, AdvancedSpeakersToStereo(), true},
     {2, {MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS, 8, 0}},
-    {2, {MIVO_VR_MODE_STEREO_SPEAKERS, 2, 0}},
+    {2, {MIVO_VR_MODE_STEREO_SPEAKERS, 2, 0}},  // the virtualizer is steered only from stereo to stereo
+    {6, {MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS, 8, 0}, false, NoiseThenMusic},
 };
-
-// Speech in the centre, over noise that is loud enough to be ducked.
-Audio Programme(uint32_t channels) {
-  constexpr size_t kFrames = 128 * 256;
-  Audio audio = uncorrelated_noise(channels, -35, kFrames);
-  const Signal speech = recorded_speech(-20, kFrames, 48000);
-  for (uint32_t c : channels == 2 ? Words{0, 1} : Words{2}) {
-    for (size_t i = 0; i < kFrames; ++i) audio[c][i] += speech[i];
-  }
-  return audio;
-}
 
 Audio Expected(const Scene& scene, const Audio& input, const Key* changed) {
   mivo_vr_init_info_s info = WithClassifier();
@@ -162,6 +174,15 @@ Audio Expected(const Scene& scene, const Audio& input, const Key* changed) {
   engine.SetOutputMode(scene.outputMode);
   for (const Key& key : kKeys) key.set(engine, &key == changed ? key.changed : key.usual);
   return engine.Play(input);
+}
+
+// By far more than rounding, which a steering value of almost 1 would cause too.
+bool ClearlyDiffer(const Audio& one, const Audio& other) {
+  constexpr double kClearDb = -100;
+  return !std::ranges::equal(one, other, [](Signal difference, const Signal& subtracted) {
+    std::ranges::transform(difference, subtracted, difference.begin(), std::minus());
+    return rms_db(difference) < kClearDb;
+  });
 }
 
 class Parameters : public DllTest {
@@ -189,10 +210,10 @@ TEST_F(Parameters, EveryRowAndRecordSoundsLikeItsSetter) {
   ASSERT_EQ(unheard.size(), 46u + 6);
 
   for (const Scene& scene : kScenes) {
-    const Audio input = Programme(scene.inputChannels), usual = Expected(scene, input, nullptr);
+    const Audio input = scene.programme(scene.inputChannels), usual = Expected(scene, input, nullptr);
     std::erase_if(unheard, [&](const Key* key) {
       const Audio expected = Expected(scene, input, key);
-      if (expected == usual) return false;
+      if (!ClearlyDiffer(expected, usual)) return false;
       EXPECT_TRUE(PlayWithChange(scene, input, *key) == expected) << "pid " << key->pid;
       return true;
     });
@@ -243,7 +264,8 @@ TEST_F(Parameters, TheEngineIsBuiltFromItsKeys) {
     return engine.Play(input);
   };
   for (const Key& key : kKeys) Store(key.pid, key.usual);
-  endpoint.Set("mi-ieq-steering-enable", 1);  // so that the classifier is heard
+  // The classifier is heard only where it steers. This value starts from 0, whatever the content.
+  endpoint.Set("mi-ieq-steering-enable", 1);
 
   using Info = mivo_vr_init_info_s;
   Info info = WithClassifier();
@@ -256,13 +278,16 @@ TEST_F(Parameters, TheEngineIsBuiltFromItsKeys) {
     Store(pid, {1});
     stream.Lock();
     const Audio output = Play(stream, input);
-    EXPECT_TRUE(output == expected(info) && output != before) << "pid " << pid;
+    EXPECT_TRUE(output == expected(info)) << "pid " << pid;
+    EXPECT_TRUE(ClearlyDiffer(output, before)) << "pid " << pid;
   }
 
   // The object count shows only in the memory that the engine asks for.
-  Store(63, {100'000});
-  stream.Lock();
-  EXPECT_TRUE(Play(stream, input) == input);
+  for (int32_t objects : {int32_t{MIVO_VR_MAX_OBJECTS}, 100'000}) {
+    Store(63, {objects});
+    stream.Lock({.rate = 192000});
+    EXPECT_TRUE(Play(stream, input) == input) << objects << " objects";
+  }
 }
 
 TEST_F(Parameters, AreLoggedAsRowsAndMustBeIntegersOrWholeWords) {
