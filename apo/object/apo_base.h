@@ -92,9 +92,11 @@ class CApoBase : public IAudioProcessingObject,
   virtual HRESULT VelmarModuleExist(IMMDeviceCollection* collection, UINT32 deviceIndex,
                                     UINT32 connectorIndex);
 
-  // An entry of the effects list, which is off during any bypass by mode or key. The first is on while the
-  // endpoint's value for `key` is not 0.
-  AUDIO_SYSTEMEFFECT QueryAudioEffect(const GUID& id, const PROPERTYKEY& key);
+  // An entry of the effects list, which is off during any bypass by mode or key. The first is on if `key` is
+  // null, or while the endpoint has a value for it that `isOn` accepts.
+  static bool IsNonZero(int32_t value) { return value != 0; }
+  AUDIO_SYSTEMEFFECT QueryAudioEffect(const GUID& id, const PROPERTYKEY* key,
+                                      bool (*isOn)(int32_t) = IsNonZero);
   AUDIO_SYSTEMEFFECT FillAudioEffect(const GUID& id, bool on);
 
   // To the audio engine's logging service, if it has one.

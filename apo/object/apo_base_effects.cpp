@@ -83,8 +83,10 @@ HRESULT CApoBase::GetControllableSystemEffectsList(AUDIO_SYSTEMEFFECT**, UINT*, 
   return S_OK;
 }
 
-AUDIO_SYSTEMEFFECT CApoBase::QueryAudioEffect(const GUID& id, const PROPERTYKEY& key) {
-  return FillAudioEffect(id, ReadDwordProperty(key, m_info.endpoint_store.Get()).value_or(0) != 0);
+AUDIO_SYSTEMEFFECT CApoBase::QueryAudioEffect(const GUID& id, const PROPERTYKEY* key, bool (*isOn)(int32_t)) {
+  if (!key) return FillAudioEffect(id, true);
+  const std::optional<uint32_t> value = ReadDwordProperty(*key, m_info.endpoint_store.Get());
+  return FillAudioEffect(id, value && isOn(static_cast<int32_t>(*value)));
 }
 
 AUDIO_SYSTEMEFFECT CApoBase::FillAudioEffect(const GUID& id, bool on) {

@@ -1,6 +1,6 @@
 #include "apo/object/apo_base_mivo2.h"
 
-#include <cstring>
+#include "apo/portable/property_records.h"
 
 namespace {
 
@@ -13,22 +13,14 @@ constexpr UINT kMostEffects = 6;
 
 // The real-time parameter block, which all objects of an endpoint share with the writer.
 constexpr wchar_t kSessionBlockSuffix[] = L"_REALTIME_PARAM";
-constexpr uint32_t kMaxSessions = 20;
-constexpr uint32_t kSessionPayloadBytes = 2048;
 
 // The mode of a plain integer, or of a record that is complete.
 std::optional<uint32_t> ReadOutputMode(IPropertyStore* store) {
   PropertyKeyValue record(HuxKey(HuxPid::kOutputMode));
   if (!record.Read(store)) return std::nullopt;
   if (const auto mode = record.Integer()) return mode;
-  struct {
-    uint32_t mode, outputs, gainCount;
-  } head;
-  const std::span<const uint8_t> blob = record.Blob();
-  if (blob.size() < sizeof head) return std::nullopt;
-  std::memcpy(&head, blob.data(), sizeof head);
-  if (head.gainCount > (blob.size() - sizeof head) / sizeof(int32_t)) return std::nullopt;
-  return head.mode;
+  const OutputModeRecord decoded = DecodeOutputModeRecord(record.Blob());
+  return decoded.complete ? std::optional(decoded.mode) : std::nullopt;
 }
 
 // An integer, or the first byte of a blob.
@@ -76,8 +68,8 @@ void CApoBaseMivo2::UnlockIfLocked() {
 // Whatever fails here costs only the eye tracking.
 void CApoBaseMivo2::ConnectSession() try {
   m_session.UseWorkQueue(m_capx, m_rtWorkQueue);
-  if (!m_session.Initialize(kMaxSessions, m_endpointGuid + kSessionBlockSuffix, kSessionPayloadBytes,
-                            kSharedMemorySecurity, /*isGlobal=*/true)) {
+  if (!m_session.Initialize(RealTimeParamBlock::kMaxSessions, m_endpointGuid + kSessionBlockSuffix,
+                            RealTimeParamBlock::kPayloadSize, kSharedMemorySecurity, /*isGlobal=*/true)) {
     Log(m_logger, LogLevel::kWarning,
         L"Init eyes tracking shared memory failed. Eyes tracking will be disabled.");
     return;
@@ -88,16 +80,18 @@ void CApoBaseMivo2::ConnectSession() try {
 }
 
 void CApoBaseMivo2::HandleRealTimeParams(const uint8_t* data, uint32_t size) {
-  if (!data || size <= kRealTimeParamsHeaderBytes) return;
-  ByteReader record({data + kRealTimeParamsLengthOffset, data + size});
-  uint32_t length = 0;
-  if (!record.Read(length) || length > record.Rest().size()) {
+  if (!data) return;
+  ByteReader reader({data, size});
+  RealTimeParams record{};
+  if (!reader.Read(record) || reader.AtEnd()) return;
+  if (record.payloadLength > reader.Rest().size()) {
     Log(m_logger, LogLevel::kError, L"RealTimeParams size too small, expected = [%d], got = [%d]",
-        length + kRealTimeParamsHeaderBytes, size);
+        record.payloadLength + sizeof record, size);
     return;
   }
   RealTimeParamsData params;
-  if (DecodeRealTimeParams(record.Rest().first(length), params) != DecodeResult::kValid) return;
+  const std::span<const uint8_t> payload = reader.Rest().first(record.payloadLength);
+  if (ParamRecordDecoder::DecodeRealTimeParams(payload, params) != DecodeResult::kValid) return;
   if (params.present) {
     const int32_t* eyes = params.coordinates;
     LogToService(L"eyes coordinates left: {%d,%d,%d}, right: {%d,%d,%d}", eyes[0], eyes[1], eyes[2], eyes[3],
@@ -143,7 +137,8 @@ HRESULT CApoBaseMivo2::GetControllableSystemEffectsList(AUDIO_SYSTEMEFFECT** eff
 
   UINT filled = 0;
   const auto add = [&](const GUID& type, HuxPid enable) {
-    list[filled++] = QueryAudioEffect(type, HuxKey(enable));
+    const PROPERTYKEY key = HuxKey(enable);
+    list[filled++] = QueryAudioEffect(type, &key);
   };
   add(AUDIO_EFFECT_TYPE_SPEAKER_PROTECTION, HuxPid::kRegulatorEnable);
   add(AUDIO_EFFECT_TYPE_SPEAKER_COMPENSATION, HuxPid::kAudioOptimizerEnable);

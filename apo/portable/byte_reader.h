@@ -19,7 +19,7 @@ class ByteReader {
   std::span<const uint8_t> Rest() const { return m_rest; }
   bool AtEnd() const { return m_rest.empty(); }
 
-  // An integer, or an array of integers.
+  // An integer, or an array or record of integers without padding.
   template <typename T>
   requires std::has_unique_object_representations_v<T>
   bool Read(T& value) {

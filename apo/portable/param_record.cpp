@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+namespace ParamRecordDecoder {
 namespace {
 
 template <typename T, typename DecodeContent>
@@ -116,3 +117,5 @@ DecodeResult DecodeParamRecord1(std::span<const uint8_t> data, ParamRecord1& out
                      (reader.AtEnd() || DecodeOptionalBool(reader, out.lastSwitch));
   return valid ? DecodeResult::kValid : DecodeResult::kInvalid;
 }
+
+}  // namespace ParamRecordDecoder

@@ -18,6 +18,8 @@
 
 enum class DecodeResult : uint32_t { kValid = 0, kInvalid = 4 };
 
+namespace ParamRecordDecoder {
+
 inline constexpr uint32_t kMaxParamValues = 32768;  // elements of an array
 inline constexpr uint32_t kMaxParamBytes = 65536;   // of a byte string
 
@@ -83,3 +85,5 @@ struct ParamRecord1 {
 };
 
 DecodeResult DecodeParamRecord1(std::span<const uint8_t> data, ParamRecord1& out);
+
+}  // namespace ParamRecordDecoder

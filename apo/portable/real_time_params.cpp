@@ -1,6 +1,7 @@
 #include "apo/portable/real_time_params.h"
 
-DecodeResult DecodeRealTimeParams(std::span<const uint8_t> payload, RealTimeParamsData& out) {
+DecodeResult ParamRecordDecoder::DecodeRealTimeParams(std::span<const uint8_t> payload,
+                                                      RealTimeParamsData& out) {
   ByteReader reader(payload);
   bool present = false;
   if (!reader.Read(present)) return DecodeResult::kInvalid;

@@ -1,15 +1,19 @@
-// The record in which another process sends the listener's eye coordinates: 16 bytes that mean nothing
-// here, a 32-bit length, and a payload in the format of param_record.h.
+// The record in which another process sends the listener's eye coordinates.
 #pragma once
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
 #include <span>
 
 #include "apo/portable/param_record.h"
 
-inline constexpr size_t kRealTimeParamsLengthOffset = 16;
-inline constexpr size_t kRealTimeParamsHeaderBytes = 20;
+// The record's head. The payload follows it, in the format of param_record.h.
+struct RealTimeParams {
+  std::array<uint8_t, 16> header;  // means nothing here
+  uint32_t payloadLength;
+};
+static_assert(sizeof(RealTimeParams) == 20);
+
 inline constexpr uint32_t kEyeCoordinateCount = 6;
 
 struct RealTimeParamsData {
@@ -18,5 +22,9 @@ struct RealTimeParamsData {
   int32_t coordinates[kEyeCoordinateCount] = {};  // left eye x, y, z, right eye x, y, z
 };
 
+namespace ParamRecordDecoder {
+
 // The payload is one optional array of exactly six values. What follows it is ignored.
 DecodeResult DecodeRealTimeParams(std::span<const uint8_t> payload, RealTimeParamsData& out);
+
+}  // namespace ParamRecordDecoder

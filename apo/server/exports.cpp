@@ -1,11 +1,10 @@
 // The DLL's entry points and its class factory.
-#include "apo/server/registration.h"
+#include "apo/server/dll_module.h"
 #include "apo/server/velmar_apo.h"
 
 namespace {
 
-HMODULE g_module;
-std::atomic<long> g_serverLocks = 0;
+constinit CVelmarApoDllModule g_module;
 
 // Lives as long as the module, and does not keep it loaded: that is what LockServer is for.
 class ClassFactory final : public IClassFactory {
@@ -22,7 +21,7 @@ class ClassFactory final : public IClassFactory {
     return CVelmarAPO::CreateInstance(outer, iid, out);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
-    g_serverLocks += lock ? 1 : -1;
+    g_module.LockServer(lock);
     return S_OK;
   }
 };
@@ -32,7 +31,7 @@ constinit ClassFactory g_factory;
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
-  if (reason == DLL_PROCESS_ATTACH) g_module = instance;
+  if (reason == DLL_PROCESS_ATTACH) g_module.Attach(instance);
   return TRUE;
 }
 
@@ -42,8 +41,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return clsid == CLSID_VelmarAPO ? g_factory.QueryInterface(iid, out) : CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() { return ModuleReference::Count() == 0 && g_serverLocks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return g_module.CanUnload() ? S_OK : S_FALSE; }
 
-STDAPI DllRegisterServer() { return RegisterServer(g_module); }
+STDAPI DllRegisterServer() { return g_module.DllRegisterServer(); }
 
-STDAPI DllUnregisterServer() { return UnregisterServer(g_module); }
+STDAPI DllUnregisterServer() { return g_module.DllUnregisterServer(); }

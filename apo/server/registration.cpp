@@ -1,31 +1,51 @@
 #include "apo/server/registration.h"
 
 #include <algorithm>
-#include <cwchar>
+#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "apo/object/velmar_interfaces.h"
+#include "apo/server/dll_module.h"
+#include "apo/server/velmar_apo.h"
 #include "platform/com.h"
 #include "utils/format.h"
 
-const APO_REG_PROPERTIES ApoRegProperties = {
-    .clsid = CLSID_VelmarAPO,
-    .Flags = static_cast<APO_FLAG>(APO_FLAG_FRAMESPERSECOND_MUST_MATCH | APO_FLAG_BITSPERSAMPLE_MUST_MATCH),
-    .szFriendlyName = L"CVelmarAPO",
-    .szCopyrightInfo = L"Copyright (c) the authors of Velmar APO",
-    .u32MajorVersion = 1,
-    .u32MinorVersion = 0,
-    .u32MinInputConnections = 1,
-    .u32MaxInputConnections = 1,
-    .u32MinOutputConnections = 1,
-    .u32MaxOutputConnections = 1,
-    .u32MaxInstances = 0xFFFFFFFF,  // no limit
-    .u32NumAPOInterfaces = 1,
-    .iidAPOInterfaceList = {__uuidof(IAudioProcessingObject)},
-};
-
 namespace {
+
+// Cut to fit, and always terminated.
+template <size_t kCapacity>
+void CopyText(WCHAR (&field)[kCapacity], std::wstring_view text) {
+  field[text.copy(field, kCapacity - 1)] = L'\0';
+}
+
+// Completes a record with its texts and its one interface.
+APO_REG_PROPERTIES InitApoRegProperties(APO_REG_PROPERTIES record, std::wstring_view name,
+                                        std::wstring_view notice, const IID& iid) {
+  CopyText(record.szFriendlyName, name);
+  CopyText(record.szCopyrightInfo, notice);
+  record.u32NumAPOInterfaces = 1;
+  record.iidAPOInterfaceList[0] = iid;
+  return record;
+}
+
+APO_REG_PROPERTIES InitApoRegistrationRecord() {
+  APO_REG_PROPERTIES record{};
+  record.clsid = CLSID_VelmarAPO;
+  record.Flags =
+      static_cast<APO_FLAG>(APO_FLAG_FRAMESPERSECOND_MUST_MATCH | APO_FLAG_BITSPERSAMPLE_MUST_MATCH);
+  record.u32MajorVersion = 1;
+  record.u32MinorVersion = 0;
+  record.u32MinInputConnections = record.u32MaxInputConnections = 1;
+  record.u32MinOutputConnections = record.u32MaxOutputConnections = 1;
+  record.u32MaxInstances = 0xFFFFFFFF;  // no limit
+  return InitApoRegProperties(record, L"CVelmarAPO", L"Copyright (c) the authors of Velmar APO",
+                              __uuidof(IAudioProcessingObject));
+}
+
+// The records that the module registers.
+constexpr auto InitApoRegistrationList() { return std::array{&ApoRegProperties}; }
+constexpr auto ApoRegPropertiesList = InitApoRegistrationList();
 
 std::vector<HANDLE> ApoChangeEventList;
 
@@ -80,17 +100,6 @@ std::wstring PathOf(HMODULE library) {
   return path;
 }
 
-// Removes the class's key with all that is under it and, to register, writes it anew.
-HRESULT UpdateRegistry(bool registering, const std::wstring& libraryPath) {
-  const std::wstring key = L"CLSID\\" + GuidToString(CLSID_VelmarAPO);
-  const LSTATUS removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
-  if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(removed);
-  if (!registering) return S_OK;
-  const HRESULT result = KeyWriter(key).Set(L"", L"REDOVE Class").Result();
-  if (FAILED(result)) return result;
-  return KeyWriter(key + L"\\InprocServer32").Set(L"", libraryPath).Set(L"ThreadingModel", L"Both").Result();
-}
-
 HRESULT UpdateTypeLibrary(bool registering, std::wstring libraryPath) {
   ComPtr<ITypeLib> types;
   HRESULT result = LoadTypeLibEx(libraryPath.c_str(), REGKIND_NONE, types.Put());
@@ -108,29 +117,52 @@ HRESULT UpdateTypeLibrary(bool registering, std::wstring libraryPath) {
 HRESULT UpdateComServer(bool registering, HMODULE library) {
   const std::wstring path = PathOf(library);
   if (path.empty()) return E_FAIL;
-  const HRESULT result = UpdateRegistry(registering, path);
+  const HRESULT result = CVelmarAPO::UpdateRegistry(registering, path);
   return FAILED(result) ? result : UpdateTypeLibrary(registering, path);
+}
+
+// Returns the result of the last.
+HRESULT UnregisterApos(std::span<const APO_REG_PROPERTIES* const> records) {
+  HRESULT result = S_OK;
+  for (const APO_REG_PROPERTIES* record : records) result = UnregisterApo(record->clsid);
+  return result;
 }
 
 }  // namespace
 
-HRESULT RegisterServer(HMODULE library) try {
-  HRESULT result = RegisterApo(&ApoRegProperties);
+const APO_REG_PROPERTIES ApoRegProperties = InitApoRegistrationRecord();
+
+HRESULT CVelmarAPO::UpdateRegistry(bool registering, const std::wstring& libraryPath) {
+  const std::wstring key = L"CLSID\\" + GuidToString(CLSID_VelmarAPO);
+  const LSTATUS removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+  if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return HRESULT_FROM_WIN32(removed);
+  if (!registering) return S_OK;
+  const HRESULT result = KeyWriter(key).Set(L"", L"REDOVE Class").Result();
   if (FAILED(result)) return result;
+  return KeyWriter(key + L"\\InprocServer32").Set(L"", libraryPath).Set(L"ThreadingModel", L"Both").Result();
+}
+
+HRESULT CVelmarApoDllModule::DllRegisterServer() const try {
+  for (size_t done = 0; done < ApoRegPropertiesList.size(); ++done) {
+    if (const HRESULT result = RegisterApo(ApoRegPropertiesList[done]); FAILED(result)) {
+      UnregisterApos(std::span(ApoRegPropertiesList).first(done));
+      return result;
+    }
+  }
   // What is written serves every user, so it must not depend on the language of the one who installs.
   const LCID locale = GetThreadLocale();
   SetThreadLocale(LOCALE_SYSTEM_DEFAULT);
-  result = UpdateComServer(true, library);
+  const HRESULT result = UpdateComServer(true, m_instance);
   SetThreadLocale(locale);
-  if (FAILED(result)) UnregisterApo(ApoRegProperties.clsid);
+  if (FAILED(result)) UnregisterApos(ApoRegPropertiesList);
   return result;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
 }
 
-HRESULT UnregisterServer(HMODULE library) try {
-  const HRESULT result = UpdateComServer(false, library);
-  return FAILED(result) ? result : UnregisterApo(ApoRegProperties.clsid);
+HRESULT CVelmarApoDllModule::DllUnregisterServer() const try {
+  const HRESULT result = UpdateComServer(false, m_instance);
+  return FAILED(result) ? result : UnregisterApos(ApoRegPropertiesList);
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
 }

@@ -6,11 +6,6 @@
 
 extern const APO_REG_PROPERTIES ApoRegProperties;
 
-// If the class or the type library fails, the APO record is removed again.
-HRESULT RegisterServer(HMODULE library);
-// Stops at the first failure.
-HRESULT UnregisterServer(HMODULE library);
-
 // The record under AudioEngine\AudioProcessingObjects.
 HRESULT RegisterApo(const APO_REG_PROPERTIES* record);
 HRESULT UnregisterApo(const CLSID& clsid);

@@ -9,6 +9,8 @@ class CVelmarAPO final : private ModuleReference, public CApoBaseMivo2 {
  public:
   // As IClassFactory::CreateInstance. An outer object aggregates the new one.
   static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out);
+  // Removes the class's key with all that is under it and, to register, writes it anew. In registration.cpp.
+  static HRESULT UpdateRegistry(bool registering, const std::wstring& libraryPath);
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     return m_controller->QueryInterface(iid, out);

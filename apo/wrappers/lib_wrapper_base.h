@@ -23,6 +23,7 @@ struct ParameterRow {
   std::wstring format;  // the log row, with one "%d" for the value
 };
 using ParameterTable = std::map<PropertyKeyValue, ParameterRow>;
+using ParameterTableEntry = ParameterTable::value_type;
 
 struct BlockGeometry {
   uint32_t blockFrames;
@@ -100,7 +101,8 @@ class LibWrapperBase : public IAudioProcessor {
   void* m_scratchMemory = nullptr;
   uint32_t m_latencyFrames = 0;
   uint32_t m_blockFrames = 0;
-  Util::ILogger* const m_logger = GetLogger(kHostLogKeyword);
+  const uint64_t m_loggerKeyword = kHostLogKeyword;
+  Util::ILogger* const m_logger = GetLogger(m_loggerKeyword);
 
  private:
   bool AllocDelayBuffer();

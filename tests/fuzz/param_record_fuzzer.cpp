@@ -5,6 +5,8 @@
 namespace fuzz {
 namespace {
 
+using namespace ParamRecordDecoder;
+
 template <typename Field>
 void decode(Bytes bytes, bool (*decoder)(ByteReader&, Field&)) {
   ByteReader reader(bytes);

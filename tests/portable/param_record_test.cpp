@@ -9,6 +9,7 @@
 
 namespace {
 
+using namespace ParamRecordDecoder;
 using test::Packed;
 
 // The field, which must take all its bytes and be refused with any fewer.

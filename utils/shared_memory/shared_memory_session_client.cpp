@@ -7,9 +7,10 @@
 namespace {
 
 constexpr size_t kWordBytes = sizeof(uint32_t);
-constexpr size_t kCountOffset = 0;
+constexpr size_t kCountOffset = offsetof(RealTimeParamBlock, sessionCount);
+constexpr size_t kTableOffset = offsetof(RealTimeParamBlock, sessions);
 
-uint64_t LengthOffset(uint32_t maxSessions) { return kWordBytes + uint64_t{sizeof(GUID)} * maxSessions; }
+uint64_t LengthOffset(uint32_t maxSessions) { return kTableOffset + uint64_t{sizeof(GUID)} * maxSessions; }
 
 }  // namespace
 
@@ -110,7 +111,7 @@ uint32_t SharedMemorySessionClient2::SessionCount() const {
   return std::min(LoadWord(kCountOffset), m_maxSessions);
 }
 
-GUID* SharedMemorySessionClient2::Table() const { return reinterpret_cast<GUID*>(View() + kWordBytes); }
+GUID* SharedMemorySessionClient2::Table() const { return reinterpret_cast<GUID*>(View() + kTableOffset); }
 
 void SharedMemorySessionClient2::OnSharedMemoryData(const uint8_t* view, uint32_t size) {
   const size_t lengthOffset = LengthOffset(m_maxSessions);

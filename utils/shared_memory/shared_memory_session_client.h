@@ -1,14 +1,26 @@
 // One of several listeners to a block in which another process publishes parameters.
 //
-// The block holds a 32-bit session count, a table of session GUIDs, a 32-bit payload length and the payload.
 // After each write the peer sets one event per session, which is named after the session's GUID.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "utils/shared_memory/shared_memory_controller.h"
+
+// The block as the APO sizes it. The client serves any length of table and payload.
+struct RealTimeParamBlock {
+  static constexpr uint32_t kMaxSessions = 20;
+  static constexpr uint32_t kPayloadSize = 2048;  // with the length word
+
+  uint32_t sessionCount;
+  GUID sessions[kMaxSessions];
+  uint32_t payloadLength;
+  uint8_t payload[kPayloadSize - sizeof payloadLength];
+};
+static_assert(offsetof(RealTimeParamBlock, payload) == 328 && sizeof(RealTimeParamBlock) == 2372);
 
 class SharedMemorySessionClient2 : public SharedMemoryController, private IShareMemoryObserver {
  public:
