@@ -82,7 +82,7 @@ void mivo_vr_ieq_amount_set(mivo_vr_state_s* state, int32_t amount) {
 void mivo_vr_ieq_bands_set(mivo_vr_state_s* state, uint32_t count, const uint32_t* frequencies,
                            const int32_t* targets) {
   change_pending(state, [&] {
-    return leveler_params_ieq_bands_set(&state->params.leveler, count, frequencies, targets);
+    return leveler_params_ieq_bands_set(&state->params.leveler, {count, frequencies, targets});
   });
 }
 
@@ -213,6 +213,6 @@ void mivo_vr_regulator_timbre_preservation_set(mivo_vr_state_s* state, int32_t a
 void mivo_vr_regulator_tuning_set(mivo_vr_state_s* state, uint32_t count, const uint32_t* frequencies,
                                   const int32_t* low, const int32_t* high, const uint32_t* isolated) {
   change_pending(state, [&] {
-    return regulator_params_tuning_set(&state->params.regulator, count, frequencies, low, high, isolated);
+    return regulator_params_tuning_set(&state->params.regulator, {count, frequencies, low, high, isolated});
   });
 }

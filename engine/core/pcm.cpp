@@ -28,15 +28,15 @@ constexpr auto kToInt32TowardZero = [](float x) {
 };
 
 template <typename From, typename Convert>
-void convert(const mivo_vr_pcm_buffer_s& from, const mivo_vr_pcm_buffer_s& to, uint32_t from_offset,
-             uint32_t to_offset, uint32_t frames, Convert convert_sample) {
+void convert(const mivo_vr_pcm_buffer_s& src, const mivo_vr_pcm_buffer_s& dst, uint32_t src_offset,
+             uint32_t dst_offset, uint32_t frames, Convert convert_sample) {
   using To = decltype(convert_sample(From{}));
-  const uint64_t from_stride = from.stride, to_stride = to.stride;
-  for (uint32_t channel = 0; channel < from.channels; ++channel) {
-    const From* in = static_cast<const From*>(from.data[channel]) + from_offset * from_stride;
-    To* out = static_cast<To*>(to.data[channel]) + to_offset * to_stride;
+  const uint64_t src_stride = src.stride, dst_stride = dst.stride;
+  for (uint32_t channel = 0; channel < src.channels; ++channel) {
+    const From* in = static_cast<const From*>(src.data[channel]) + src_offset * src_stride;
+    To* out = static_cast<To*>(dst.data[channel]) + dst_offset * dst_stride;
     for (uint32_t frame = 0; frame < frames; ++frame)
-      out[frame * to_stride] = convert_sample(in[frame * from_stride]);
+      out[frame * dst_stride] = convert_sample(in[frame * src_stride]);
   }
 }
 
@@ -58,29 +58,29 @@ uint32_t pcm_sample_size(uint32_t format) {
                                            : 0;
 }
 
-void pcm_copy_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to, uint32_t from_offset,
-                    uint32_t to_offset, uint32_t frames) {
-  convert<float>(*from, *to, from_offset, to_offset, frames, kCopy);
+void pcm_copy_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                    uint32_t dst_offset, uint32_t frames) {
+  convert<float>(*src, *dst, src_offset, dst_offset, frames, kCopy);
 }
 
-void pcm_int16_to_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to,
-                        uint32_t from_offset, uint32_t to_offset, uint32_t frames) {
-  convert<int16_t>(*from, *to, from_offset, to_offset, frames, kFromInt16);
+void pcm_int16_to_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                        uint32_t dst_offset, uint32_t frames) {
+  convert<int16_t>(*src, *dst, src_offset, dst_offset, frames, kFromInt16);
 }
 
-bool pcm_to_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to, uint32_t from_offset,
-                  uint32_t to_offset, uint32_t frames) {
-  if (from->format != MIVO_VR_FORMAT_INTERNAL && to->format != MIVO_VR_FORMAT_INTERNAL) return false;
-  if (is_float(from->format) && is_float(to->format)) {
-    pcm_copy_float(from, to, from_offset, to_offset, frames);
-  } else if (from->format == MIVO_VR_FORMAT_INT16) {
-    pcm_int16_to_float(from, to, from_offset, to_offset, frames);
-  } else if (is_int32(from->format)) {
-    convert<int32_t>(*from, *to, from_offset, to_offset, frames, kFromInt32);
-  } else if (to->format == MIVO_VR_FORMAT_INT16) {
-    convert<float>(*from, *to, from_offset, to_offset, frames, kToInt16);
-  } else if (is_int32(to->format)) {
-    convert<float>(*from, *to, from_offset, to_offset, frames, kToInt32);
+bool pcm_to_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                  uint32_t dst_offset, uint32_t frames) {
+  if (src->format != MIVO_VR_FORMAT_INTERNAL && dst->format != MIVO_VR_FORMAT_INTERNAL) return false;
+  if (is_float(src->format) && is_float(dst->format)) {
+    pcm_copy_float(src, dst, src_offset, dst_offset, frames);
+  } else if (src->format == MIVO_VR_FORMAT_INT16) {
+    pcm_int16_to_float(src, dst, src_offset, dst_offset, frames);
+  } else if (is_int32(src->format)) {
+    convert<int32_t>(*src, *dst, src_offset, dst_offset, frames, kFromInt32);
+  } else if (dst->format == MIVO_VR_FORMAT_INT16) {
+    convert<float>(*src, *dst, src_offset, dst_offset, frames, kToInt16);
+  } else if (is_int32(dst->format)) {
+    convert<float>(*src, *dst, src_offset, dst_offset, frames, kToInt32);
   } else {
     return false;
   }
@@ -90,9 +90,9 @@ bool pcm_to_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* 
 void pcm_read_channel(const mivo_vr_pcm_buffer_s& input, uint32_t channel, uint32_t first_frame,
                       uint32_t frames, float* samples) {
   void* destination = samples;
-  const mivo_vr_pcm_buffer_s from = {1, input.stride, input.format, input.data + channel};
-  const mivo_vr_pcm_buffer_s to = {1, 1, MIVO_VR_FORMAT_INTERNAL, &destination};
-  if (!pcm_to_float(&from, &to, first_frame, 0, frames)) vec_fill(samples, frames, 0);
+  const mivo_vr_pcm_buffer_s src = {1, input.stride, input.format, input.data + channel};
+  const mivo_vr_pcm_buffer_s dst = {1, 1, MIVO_VR_FORMAT_INTERNAL, &destination};
+  if (!pcm_to_float(&src, &dst, first_frame, 0, frames)) vec_fill(samples, frames, 0);
 
   // One wild sample would otherwise stay in the recursive filters for good.
   for (uint32_t frame = 0; frame < frames; frame += kLanes) {
@@ -115,15 +115,15 @@ void pcm_from_float(const mivo_vr_float_matrix_s* staging, const mivo_vr_pcm_buf
     void* destination = is_integer_pair ? static_cast<std::byte*>(output->data[0]) +
                                               size_t{channel} * pcm_sample_size(output->format)
                                         : output->data[channel];
-    const mivo_vr_pcm_buffer_s from = {1, 1, MIVO_VR_FORMAT_INTERNAL, &source};
-    const mivo_vr_pcm_buffer_s to = {1, output->stride, output->format, &destination};
+    const mivo_vr_pcm_buffer_s src = {1, 1, MIVO_VR_FORMAT_INTERNAL, &source};
+    const mivo_vr_pcm_buffer_s dst = {1, output->stride, output->format, &destination};
 
     if (output->format == MIVO_VR_FORMAT_DOUBLE) {
-      convert<float>(from, to, 0, first_frame, frames, kToDouble);
+      convert<float>(src, dst, 0, first_frame, frames, kToDouble);
     } else {
       const uint32_t truncated = is_int32(output->format) ? truncated_frames(output->stride, frames) : 0;
-      if (truncated > 0) convert<float>(from, to, 0, first_frame, truncated, kToInt32TowardZero);
-      pcm_to_float(&from, &to, truncated, first_frame + truncated, frames - truncated);
+      if (truncated > 0) convert<float>(src, dst, 0, first_frame, truncated, kToInt32TowardZero);
+      pcm_to_float(&src, &dst, truncated, first_frame + truncated, frames - truncated);
     }
   }
 }

@@ -13,12 +13,12 @@ uint32_t pcm_sample_size(uint32_t format);
 
 // Converts `frames` frames of every source channel, from and to the given frame offsets. One side must be
 // MIVO_VR_FORMAT_INTERNAL and the other a float or integer format; else it does nothing and returns false.
-bool pcm_to_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to, uint32_t from_offset,
-                  uint32_t to_offset, uint32_t frames);
-void pcm_copy_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to, uint32_t from_offset,
-                    uint32_t to_offset, uint32_t frames);
-void pcm_int16_to_float(const mivo_vr_pcm_buffer_s* from, const mivo_vr_pcm_buffer_s* to,
-                        uint32_t from_offset, uint32_t to_offset, uint32_t frames);
+bool pcm_to_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                  uint32_t dst_offset, uint32_t frames);
+void pcm_copy_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                    uint32_t dst_offset, uint32_t frames);
+void pcm_int16_to_float(const mivo_vr_pcm_buffer_s* src, const mivo_vr_pcm_buffer_s* dst, uint32_t src_offset,
+                        uint32_t dst_offset, uint32_t frames);
 
 // One input channel as samples that are safe to process: a format that is not converted reads as silence,
 // a NaN or an infinity as 0, and the rest is limited to 60 dB above full scale. `frames` is a multiple of 4.

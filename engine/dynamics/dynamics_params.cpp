@@ -21,10 +21,9 @@ void leveler_params_init(leveler_params_s* params, const uint32_t* band_centres,
   params->ieq_bands = {band_centres, band_count};
 }
 
-bool leveler_params_ieq_bands_set(leveler_params_s* params, uint32_t count, const uint32_t* frequencies,
-                                  const int32_t* targets) {
-  return params->ieq_bands.accept(count, frequencies) &&
-         params->ieq_targets.set(params->ieq_bands, targets, -kIeqTargetRange, kIeqTargetRange);
+bool leveler_params_ieq_bands_set(leveler_params_s* params, const ieq_bands_s& bands) {
+  return params->ieq_bands.accept(bands.count, bands.frequencies) &&
+         params->ieq_targets.set(params->ieq_bands, bands.targets, -kIeqTargetRange, kIeqTargetRange);
 }
 
 bool leveler_params_commit(leveler_params_s* params, float in_target, float out_target) {
@@ -43,12 +42,11 @@ void regulator_params_init(regulator_params_s* params, const uint32_t* band_cent
   std::fill_n(params->low_thresholds.db16.pending.begin(), band_count, kDefaultLowThreshold);
 }
 
-bool regulator_params_tuning_set(regulator_params_s* params, uint32_t count, const uint32_t* frequencies,
-                                 const int32_t* low, const int32_t* high, const uint32_t* isolated) {
-  if (!params->bands.accept(count, frequencies)) return false;
-  bool changed = params->low_thresholds.set(params->bands, low, kLowestThreshold, 0);
-  changed |= params->high_thresholds.set(params->bands, high, kLowestThreshold, 0);
-  changed |= band_map_flags(&params->bands.map, params->isolated.pending.data(), isolated);
+bool regulator_params_tuning_set(regulator_params_s* params, const regulator_tuning_s& tuning) {
+  if (!params->bands.accept(tuning.count, tuning.frequencies)) return false;
+  bool changed = params->low_thresholds.set(params->bands, tuning.low_thresholds, kLowestThreshold, 0);
+  changed |= params->high_thresholds.set(params->bands, tuning.high_thresholds, kLowestThreshold, 0);
+  changed |= band_map_flags(&params->bands.map, params->isolated.pending.data(), tuning.isolated);
   return changed;
 }
 

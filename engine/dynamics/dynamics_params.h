@@ -9,6 +9,21 @@
 
 namespace mivo {
 
+// The caller's band records: `count` values in each array, at frequencies in Hz.
+struct ieq_bands_s {
+  uint32_t count;
+  const uint32_t* frequencies;
+  const int32_t* targets;  // db16
+};
+
+struct regulator_tuning_s {
+  uint32_t count;
+  const uint32_t* frequencies;
+  const int32_t* low_thresholds;  // db16
+  const int32_t* high_thresholds;
+  const uint32_t* isolated;
+};
+
 struct leveler_params_s {
   Param<bool> enable;
   Param<int32_t> amount = 7;  // picks one of the 11 curve presets
@@ -30,8 +45,7 @@ struct leveler_params_s {
 };
 
 void leveler_params_init(leveler_params_s* params, const uint32_t* band_centres, uint32_t band_count);
-bool leveler_params_ieq_bands_set(leveler_params_s* params, uint32_t count, const uint32_t* frequencies,
-                                  const int32_t* targets);
+bool leveler_params_ieq_bands_set(leveler_params_s* params, const ieq_bands_s& bands);
 // The two loudness targets are level130. Tells whether the ieq targets changed.
 bool leveler_params_commit(leveler_params_s* params, float in_target, float out_target);
 
@@ -61,8 +75,7 @@ struct regulator_results_s {
 };
 
 void regulator_params_init(regulator_params_s* params, const uint32_t* band_centres, uint32_t band_count);
-bool regulator_params_tuning_set(regulator_params_s* params, uint32_t count, const uint32_t* frequencies,
-                                 const int32_t* low, const int32_t* high, const uint32_t* isolated);
+bool regulator_params_tuning_set(regulator_params_s* params, const regulator_tuning_s& tuning);
 void regulator_params_commit(regulator_params_s* params, regulator_results_s* results);
 void regulator_results_reset(regulator_results_s* results);
 

@@ -7,15 +7,15 @@
 namespace mivo {
 namespace {
 
-bool count_is_valid(const tuning_pieces_s& pieces) {
+bool count_is_valid(const tuning_payload& pieces) {
   return pieces.count >= 1 && pieces.count <= kMaxTuningPieces;
 }
 
-Words first_piece(const tuning_pieces_s& pieces) { return {pieces.bytes[0], pieces.sizes[0]}; }
+Words first_piece(const tuning_payload& pieces) { return {pieces.bytes[0], pieces.sizes[0]}; }
 
 }  // namespace
 
-tuning_result_e tuning_configurator_query(const tuning_pieces_s& pieces, uint64_t* bytes,
+tuning_result_e tuning_configurator_query(const tuning_payload& pieces, uint64_t* bytes,
                                           delay_bank_config_s* config) {
   *bytes = 0;
   if (!count_is_valid(pieces)) return kTuningInvalid;
@@ -25,14 +25,14 @@ tuning_result_e tuning_configurator_query(const tuning_pieces_s& pieces, uint64_
     return kTuningValid;
   }
 
-  tuning_reader_s reader = tuning_reader_open(pieces.bytes, pieces.sizes, pieces.count);
+  tuning_reader_s reader = tuning_reader_open(pieces);
   tuning_header_s header;
   const tuning_result_e result = tuning_reader_validate(reader, &header, config);
   if (result != kTuningInvalid) *bytes = tuning_tables_size(header);
   return result;
 }
 
-tuning_result_e tuning_configurator_run(const tuning_pieces_s& pieces, uint32_t requested_rate, void* memory,
+tuning_result_e tuning_configurator_run(const tuning_payload& pieces, uint32_t requested_rate, void* memory,
                                         loaded_tuning_s* loaded) {
   *loaded = {};
   if (!count_is_valid(pieces) || !memory) return kTuningInvalid;
@@ -41,7 +41,7 @@ tuning_result_e tuning_configurator_run(const tuning_pieces_s& pieces, uint32_t 
     return pieces.count == 1 ? tuning_image_unpack(first_piece(pieces), requested_rate, memory, loaded)
                              : kTuningInvalid;
 
-  tuning_reader_s reader = tuning_reader_open(pieces.bytes, pieces.sizes, pieces.count);
+  tuning_reader_s reader = tuning_reader_open(pieces);
   tuning_header_s header;
   const tuning_result_e result = tuning_reader_validate(reader, &header);
   if (result == kTuningInvalid || header.components == 0 ||

@@ -4,23 +4,17 @@
 
 #include <cstdint>
 
-#include "engine/spatial/tuning/tuning_fields.h"
+#include "engine/spatial/tuning/tuning_reader.h"
 
 namespace mivo {
 
-struct tuning_pieces_s {
-  const void* const* bytes;
-  const uint64_t* sizes;
-  uint32_t count;
-};
-
 // `bytes` is 0 for invalid data.
-tuning_result_e tuning_configurator_query(const tuning_pieces_s& pieces, uint64_t* bytes,
+tuning_result_e tuning_configurator_query(const tuning_payload& pieces, uint64_t* bytes,
                                           delay_bank_config_s* config = nullptr);
 
 // `memory` holds what the query asked for; a `requested_rate` of 0 stands for any. Besides what the query
 // refuses, data without a head model or for another rate is invalid. `loaded` is then all zero.
-tuning_result_e tuning_configurator_run(const tuning_pieces_s& pieces, uint32_t requested_rate, void* memory,
+tuning_result_e tuning_configurator_run(const tuning_payload& pieces, uint32_t requested_rate, void* memory,
                                         loaded_tuning_s* loaded);
 
 }  // namespace mivo

@@ -11,7 +11,12 @@ using enum TuningId;
 
 constexpr uint32_t kKindShift = 14;
 constexpr uint32_t kIdMask = (1 << kKindShift) - 1;
-enum RecordKind : uint32_t { kFlagOff, kFlagOn, kValue, kArray };
+
+// A tag's top two bits. Below the value record's, they are a bare tag and its flag.
+enum tuning_record_kind_e : uint32_t { tuning_bare_tag, tuning_value_record = 2, tuning_array_record };
+
+// The tag word of the value record that opens a segment.
+constexpr uint32_t tuning_check_record = tuning_value_record << kKindShift | static_cast<uint32_t>(kCheck);
 
 // The kind of each id, ten to a row: a flag, a value, an array, or an id that nothing reads.
 constexpr std::string_view kKindOfId =
@@ -95,7 +100,7 @@ Words take_word(tuning_reader_s& reader) {
 bool take_body(tuning_reader_s& reader, uint32_t kind, Words& body) {
   body = take_word(reader);
   if (body.size() == 0) return false;
-  if (kind == kValue) return true;
+  if (kind != tuning_array_record) return true;
   const size_t count = body[0];
   body = take_here(reader, count);
   return body.size() == count;
@@ -109,9 +114,9 @@ void close_segment(tuning_reader_s& reader, uint16_t check, uint16_t next_expect
 
 }  // namespace
 
-tuning_reader_s tuning_reader_open(const void* const* pieces, const uint64_t* sizes, uint32_t count) {
+tuning_reader_s tuning_reader_open(const tuning_payload& pieces) {
   tuning_reader_s reader;
-  for (uint32_t i = 0; i < count; ++i) reader.unread[i] = Words(pieces[i], sizes[i]);
+  for (uint32_t i = 0; i < pieces.count; ++i) reader.unread[i] = Words(pieces.bytes[i], pieces.sizes[i]);
   return reader;
 }
 
@@ -129,7 +134,7 @@ tuning_result_e tuning_reader_scan(tuning_reader_s& reader) {
     const uint32_t tag = tuning_reader_next_word(reader);
     const uint32_t kind = tag >> kKindShift, number = tag & kIdMask;
     const auto id = static_cast<TuningId>(number);
-    const bool is_flag = kind <= kFlagOn;
+    const bool is_flag = kind < tuning_value_record;
 
     Words body;
     if (!is_flag && !take_body(reader, kind, body)) return kTuningInvalid;
@@ -138,8 +143,8 @@ tuning_result_e tuning_reader_scan(tuning_reader_s& reader) {
       continue;
     }
     if (!kind_suits(number, kind)) return kTuningInvalid;
-    if (id == kCheck) close_segment(reader, check_before, body[0]);
-    is_flag ? reader.fields.set_flag(id, kind == kFlagOn) : reader.fields.set(id, body);
+    if (tag == tuning_check_record) close_segment(reader, check_before, body[0]);
+    is_flag ? reader.fields.set_flag(id, kind != tuning_bare_tag) : reader.fields.set(id, body);
   }
   return result;
 }

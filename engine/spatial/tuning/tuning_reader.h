@@ -12,6 +12,13 @@ namespace mivo {
 
 inline constexpr uint32_t kMaxTuningPieces = 8;
 
+// The caller's pieces, of sizes[i] bytes each.
+struct tuning_payload {
+  const void* const* bytes;
+  const uint64_t* sizes;
+  uint32_t count;
+};
+
 struct tuning_reader_s {
   std::array<Words, kMaxTuningPieces + 1> unread;  // the last is always empty
   uint32_t piece = 0;
@@ -21,8 +28,8 @@ struct tuning_reader_s {
   TuningFields fields;  // the last record of each id
 };
 
-// `count` is at most kMaxTuningPieces.
-tuning_reader_s tuning_reader_open(const void* const* pieces, const uint64_t* sizes, uint32_t count);
+// There are at most kMaxTuningPieces.
+tuning_reader_s tuning_reader_open(const tuning_payload& pieces);
 
 bool tuning_reader_has_words(const tuning_reader_s& reader, uint32_t bytes);
 uint16_t tuning_reader_next_word(tuning_reader_s& reader);  // 0 at the end
