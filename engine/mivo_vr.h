@@ -339,7 +339,7 @@ uint32_t mivo_vr_prepare(mivo_vr_state_s* state, uint32_t frames, const mivo_vr_
 mivo_vr_content_steering_s mivo_vr_process(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s* output,
                                            void* scratch);
 
-/* Clears the input filterbanks' history. Call it between two calls of audio, not during one. */
+/* Clears the input filterbanks' history before the next call of audio is processed. Any thread. */
 void mivo_vr_reset(mivo_vr_state_s* state);
 
 /* Afterwards both blocks are the caller's again. */

@@ -78,6 +78,13 @@ mivo_vr_content_steering_s process_channel_path(mivo_vr_state_s* state, const mi
   return steering;
 }
 
+// A request that arrives between the load and the store is served by this same clearing.
+void serve_reset_request(mivo_vr_state_s* state) {
+  if (!state->reset_requested.load(std::memory_order_relaxed)) return;
+  state->reset_requested.store(false, std::memory_order_relaxed);
+  channel_histories_reset(state);
+}
+
 void frame_path_select(mivo_vr_state_s* state) {
   const frame_path_e path = !state->call.object_metadata                         ? kFramePathChannels
                             : is_renderer_mode(state->params.output.active.mode) ? kFramePathObjectsToEars
@@ -117,6 +124,7 @@ mivo_vr_content_steering_s mivo_vr_process(mivo_vr_state_s* state, const mivo_vr
   using namespace mivo;
   if (state->call.blocks == 0) return {};
   const ScopedFloatMode float_mode;
+  serve_reset_request(state);
   frame_path_select(state);
   const auto process = state->frame_path == kFramePathChannels ? process_channel_path : process_object_path;
   return process(state, output, align_up(scratch, kScratchAlignment));

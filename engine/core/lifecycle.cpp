@@ -119,10 +119,8 @@ mivo_vr_state_s* mivo_vr_init(const mivo_vr_init_info_s* info, void* persistent)
   return state;
 }
 
-void mivo_vr_reset(mivo_vr_state_s* state) {
-  const ScopedStateLock lock(state->lock);
-  channel_histories_reset(state);
-}
+// Process works on the histories without the lock, so only it may clear them.
+void mivo_vr_reset(mivo_vr_state_s* state) { state->reset_requested.store(true, std::memory_order_relaxed); }
 
 void mivo_vr_close(mivo_vr_state_s* state) {
   const modules_s& modules = state->modules;

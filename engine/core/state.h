@@ -2,6 +2,7 @@
 // Only the core includes this; a module gets what it needs as arguments.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -126,6 +127,7 @@ struct mivo_vr_state_s {
   mivo::state_lock_s lock;
   bool dirty;  // under the lock: some pending value waits for the commit
   mivo::engine_params_s params;
+  std::atomic<bool> reset_requested;  // by mivo_vr_reset, of the next process
 
   mivo::call_s call;
   mivo::frame_path_e frame_path;  // of the last process

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include "tests/support/tuning.h"
+
 namespace test {
 namespace {
 
@@ -42,6 +44,19 @@ mivo_vr_init_info_s with_every_module(mivo_vr_init_info_s info) {
   return info;
 }
 
+mivo_vr_init_info_s fullest_info(uint32_t rate, bool extended_bed, uint32_t path_mode) {
+  mivo_vr_init_info_s info = with_every_module(speaker_info(rate, path_mode));
+  info.max_objects = kFullestObjects;
+  info.extra_channels = 2;
+  info.extended_bed = extended_bed;
+  return info;
+}
+
+std::vector<uint32_t> served_modes(const mivo_vr_init_info_s& info) {
+  if (info.extended_bed) return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
+  return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+}
+
 void enable_dynamics(Engine& engine) {
   for (auto enable :
        {mivo_vr_volume_leveler_enable_set, mivo_vr_ieq_enable_set, mivo_vr_dialog_enhancer_enable_set,
@@ -69,16 +84,15 @@ void enable_every_module(Engine& engine) {
   mivo_vr_harmonic_bass_mode_set(engine, 3);
 }
 
-void set_any_mode(Engine& engine, uint32_t mode) {
+void set_any_mode(Engine& engine, uint32_t mode, uint32_t outputs) {
   if (mode != MIVO_VR_MODE_ADVANCED_SPEAKERS) return engine.set_mode(mode);
-  constexpr uint32_t kOutputs = 4;
   constexpr int32_t kHalf = 8192;
   std::vector<int32_t> matrix;
   for (uint32_t channel = 0; channel < mivo_vr_output_channel_count_get(mode); ++channel) {
-    for (uint32_t output = 0; output < kOutputs; ++output)
+    for (uint32_t output = 0; output < outputs; ++output)
       matrix.push_back(output % 2 == channel % 2 ? kHalf : 0);
   }
-  mivo_vr_output_mode_set(engine, mode, kOutputs, matrix.data());
+  mivo_vr_output_mode_set(engine, mode, outputs, matrix.data());
 }
 
 }  // namespace test

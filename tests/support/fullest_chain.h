@@ -12,13 +12,21 @@ const Audio& programme(uint32_t channels, uint32_t rate = 48000);
 // Adds the classifier and harmonic bass.
 mivo_vr_init_info_s with_every_module(mivo_vr_init_info_s info);
 
+inline constexpr uint32_t kFullestObjects = 6;
+
+// Every module, the speakers' tuning, objects and a mapped pair.
+mivo_vr_init_info_s fullest_info(uint32_t rate, bool extended_bed, uint32_t path_mode = 0);
+
+// The output modes that such an engine serves.
+std::vector<uint32_t> served_modes(const mivo_vr_init_info_s& info);
+
 // The leveler, ieq and dialog enhancer, steered by the classifier; the graphic equalizer and the regulator.
 void enable_dynamics(Engine& engine);
 
 // Those, and the volume modeler, the height filter and all that works on the bass.
 void enable_every_module(Engine& engine);
 
-// As Engine::set_mode, with a matrix onto two speaker pairs for the mode that needs one.
-void set_any_mode(Engine& engine, uint32_t mode);
+// As Engine::set_mode, with a matrix onto `outputs` speakers for the mode that needs one.
+void set_any_mode(Engine& engine, uint32_t mode, uint32_t outputs = 4);
 
 }  // namespace test

@@ -156,7 +156,7 @@ size_t output_stages_scratch_size(const mivo_vr_init_info_s& info, const mivo_vr
 void fit_output_layout(block_s& block) {
   mivo_vr_band_frame_s& frame = block.frame;
   // Before the fold, which would leave a mono frame that bass extraction has widened on the left alone.
-  if (frame_is_mono(frame) && block.mode_channels > 1) spread_mono(frame);
+  if (frame_is_mono(frame) && std::max(frame.main.channels, block.mode_channels) > 1) spread_mono(frame);
   if (!block.paths.is_virtualized()) fold_to_mode(block);
 
   const uint32_t channels = frame.main.channels;

@@ -31,11 +31,14 @@ void keep_dry_copy(block_s& block) {
 }
 
 void crossfade_to_dry(block_s& block) {
-  // The virtualized signal comes out louder than the dry one, which has not met the block's gain yet.
+  // The virtualized signal comes out louder than the dry one.
   constexpr float kVirtualizedLevel = level_from_db(-2.5);
   const float share = block.state.chain.steering.virtualizer;
   const float virtualized = exp2_scaled(kVirtualizedLevel, kOctavesPerLevelExact) * share;
-  const float dry = exp2_scaled(block.level.band_gain(), kOctavesPerLevelExact) * (1 - share);
+  // The dry copy went around the dynamics, and so around the system level's cut even where the leveler took
+  // it.
+  const float dry_level = std::min(block.level.system, 0.0f) - kChainHeadroom;
+  const float dry = exp2_scaled(dry_level, kOctavesPerLevelExact) * (1 - share);
   for (const uint32_t side : {kLeft, kRight}) {
     channel_scale(block.frame.main, side, virtualized);
     channel_add_scaled(block.frame.main, side, block.aside, kAsideDry + side, dry);

@@ -163,11 +163,12 @@ TEST_P(Routing, DownmixLevelsComeFromTheCaller) {
 }
 
 TEST_P(Routing, BassExtractionKeepsMonoCentredAndAddsNothing) {
-  for (uint32_t mode : {1, 3, 5}) {
+  for (uint32_t mode : {0, 1, 3, 5}) {
     Engine engine(plain_info(GetParam()));
     mivo_vr_bass_extraction_enable_set(engine, 1);
     engine.set_mode(mode);
-    expect_route(engine, kMono, ".707 M | .707 M", mivo_vr_output_channel_count_get(mode));
+    expect_route(engine, kMono, mode == 0 ? "1 M" : ".707 M | .707 M",
+                 mivo_vr_output_channel_count_get(mode));
   }
 }
 
