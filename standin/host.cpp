@@ -1,5 +1,6 @@
 #include "standin/host.h"
 
+#include "platform/module_path.h"
 #include "standin/failure.h"
 #include "standin/wav/wav_format.h"
 
@@ -17,10 +18,7 @@ bool IsUnused(HMODULE library) { return Export<HRESULT()>(library, "DllCanUnload
 }  // namespace
 
 std::filesystem::path LibraryPath() {
-  constexpr DWORD kLongestPath = 32768;
-  std::wstring program(kLongestPath, L'\0');
-  program.resize(GetModuleFileNameW(nullptr, program.data(), kLongestPath));
-  return std::filesystem::path(program).replace_filename(L"VelmarAPO.dll");
+  return std::filesystem::path(ModulePath(nullptr)).replace_filename(L"VelmarAPO.dll");
 }
 
 Host::Apartment::Apartment() { Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "starting COM"); }

@@ -9,6 +9,7 @@
 #include "apo/server/dll_module.h"
 #include "apo/server/velmar_apo.h"
 #include "platform/com.h"
+#include "platform/module_path.h"
 #include "utils/format.h"
 
 namespace {
@@ -92,14 +93,6 @@ bool IsTerminated(const WCHAR (&text)[256]) { return std::ranges::find(text, L'\
 
 bool IsEvent(HANDLE event) { return event && event != INVALID_HANDLE_VALUE; }
 
-// Empty on failure.
-std::wstring PathOf(HMODULE library) {
-  constexpr DWORD kLongestPath = 32768;
-  std::wstring path(kLongestPath, L'\0');
-  path.resize(GetModuleFileNameW(library, path.data(), kLongestPath));
-  return path;
-}
-
 HRESULT UpdateTypeLibrary(bool registering, std::wstring libraryPath) {
   ComPtr<ITypeLib> types;
   HRESULT result = LoadTypeLibEx(libraryPath.c_str(), REGKIND_NONE, types.Put());
@@ -115,7 +108,7 @@ HRESULT UpdateTypeLibrary(bool registering, std::wstring libraryPath) {
 }
 
 HRESULT UpdateComServer(bool registering, HMODULE library) {
-  const std::wstring path = PathOf(library);
+  const std::wstring path = ModulePath(library);
   if (path.empty()) return E_FAIL;
   const HRESULT result = CVelmarAPO::UpdateRegistry(registering, path);
   return FAILED(result) ? result : UpdateTypeLibrary(registering, path);

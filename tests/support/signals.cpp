@@ -110,6 +110,13 @@ double rms_db(Samples signal) {
   return db_from_amplitude(std::sqrt(energy / signal.size()));
 }
 
+double total_db(const Audio& audio, size_t first, size_t frames) {
+  double power = 0;
+  for (const Signal& signal : audio)
+    power += std::pow(10, rms_db(Samples(signal).subspan(first, frames)) / 10);
+  return 10 * std::log10(power);
+}
+
 double peak(Samples signal) {
   double largest = 0;
   for (double sample : signal) {

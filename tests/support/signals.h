@@ -33,7 +33,8 @@ Audio uncorrelated_noise(uint32_t channels, double level_db, size_t frames, uint
 inline Samples settled(Samples signal) { return signal.subspan(signal.size() / 2); }
 
 double rms_db(Samples signal);
-double peak(Samples signal);  // infinite if any sample is not finite
+double total_db(const Audio& audio, size_t first, size_t frames);  // the channels' powers added
+double peak(Samples signal);                                       // infinite if any sample is not finite
 double peak(const Audio& audio);
 
 // The RMS amplitude and the phase of the component at `hz`, through a window; and its level.

@@ -72,13 +72,6 @@ void expect_gains(const Audio& output, const std::map<uint32_t, double>& gains, 
   }
 }
 
-double total_db(const Audio& audio, size_t first, size_t frames) {
-  double power = 0;
-  for (const Signal& signal : audio)
-    power += std::pow(10, rms_db(Samples(signal).subspan(first, frames)) / 10);
-  return 10 * std::log10(power);
-}
-
 size_t first_differing_block(const Audio& a, const Audio& b) {
   size_t first = a[0].size();
   for (size_t channel = 0; channel < a.size(); ++channel) {

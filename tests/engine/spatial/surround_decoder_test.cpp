@@ -54,10 +54,9 @@ test::Audio decode(const upmix_config_s& config, bool full_mode, const test::Aud
   return output;
 }
 
-double total_db(const test::Audio& audio) {
-  double power = 0;
-  for (const test::Signal& signal : audio) power += std::pow(10, test::rms_db(test::settled(signal)) / 10);
-  return 10 * std::log10(power);
+double settled_db(const test::Audio& audio) {
+  const size_t half = audio[0].size() / 2;
+  return test::total_db(audio, half, half);
 }
 
 TEST(SurroundDecoder, EveryConfigurationKeepsTheEnergyOfNoise) {
@@ -68,7 +67,7 @@ TEST(SurroundDecoder, EveryConfigurationKeepsTheEnergyOfNoise) {
       SCOPED_TRACE(testing::Message()
                    << &config - kUpmixConfigs.data() << (full_mode ? " full" : " reduced"));
       const test::Audio output = decode(config, full_mode, input);
-      const double gain_db = total_db(output) - total_db(input) - test::db_from_amplitude(config.gain);
+      const double gain_db = settled_db(output) - settled_db(input) - test::db_from_amplitude(config.gain);
       EXPECT_NEAR(gain_db, 0, full_mode ? 2 : 0.5);
       EXPECT_EQ(output[kLfe], input.size() > kLfe ? input[kLfe] : test::Signal(input[0].size()));
     }
@@ -189,9 +188,9 @@ TEST(SurroundDecoder, ASoundEncodedForASpeakerComesFromItAlone) {
       input[c.pair + 1][i] = pan.imag() * noise[i];
     }
     test::Audio output = decode(config, false, input);
-    EXPECT_NEAR(total_db({output[c.speaker]}), -30 + test::db_from_amplitude(config.gain), 0.3);
+    EXPECT_NEAR(settled_db({output[c.speaker]}), -30 + test::db_from_amplitude(config.gain), 0.3);
     output.erase(output.begin() + c.speaker);
-    EXPECT_LT(total_db(output), -60);
+    EXPECT_LT(settled_db(output), -60);
   }
 }
 
