@@ -1,6 +1,5 @@
 #include "platform/media_type.h"
 
-#include <cstring>
 #include <new>
 
 #include "platform/com.h"
@@ -39,7 +38,7 @@ class UncompressedMediaType final : public ComObject<IAudioMediaType> {
     UNCOMPRESSEDAUDIOFORMAT format;
     if (FAILED(other->GetUncompressedAudioFormat(&format))) return S_FALSE;
     if (format.guidFormatType == m_format.guidFormatType) *flags = AUDIOMEDIATYPE_EQUAL_FORMAT_TYPES;
-    if (std::memcmp(&format, &m_format, sizeof format) != 0) return S_FALSE;
+    if (format != m_format) return S_FALSE;
     // An uncompressed format has no user data that could differ.
     *flags |= AUDIOMEDIATYPE_EQUAL_FORMAT_DATA | AUDIOMEDIATYPE_EQUAL_FORMAT_USER_DATA;
     return S_OK;

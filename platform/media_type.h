@@ -17,6 +17,8 @@ struct UNCOMPRESSEDAUDIOFORMAT {
   DWORD dwValidBitsPerSample;
   FLOAT32 fFramesPerSecond;
   DWORD dwChannelMask;
+
+  bool operator==(const UNCOMPRESSEDAUDIOFORMAT&) const = default;
 };
 static_assert(sizeof(UNCOMPRESSEDAUDIOFORMAT) == 36);
 static_assert(offsetof(UNCOMPRESSEDAUDIOFORMAT, dwSamplesPerFrame) == 16);

@@ -160,6 +160,7 @@ VELMAR_RT_CODE void BypassFader::OutputDelayedDry(const Chunk& chunk) {
   float* output = SamplesOf(chunk.output);
   if (m_config.delayFrames == 0) return MixDry(output, chunk, 0, chunk.input.u32ValidFrameCount);
 
+  // NOLINTNEXTLINE(bugprone-infinite-loop): the condition computes `frames` anew
   for (uint32_t done = 0; const uint32_t frames = FramesBeforeWrap(chunk, done); done += frames) {
     std::copy_n(m_ring + m_ringPosition * channels, frames * channels, output + done * channels);
     FeedRing(chunk, done, frames);
@@ -173,6 +174,7 @@ VELMAR_RT_CODE bool BypassFader::CrossfadeDelayed(const Chunk& chunk, Fade wet) 
   float* output = SamplesOf(chunk.output);
   uint32_t progress = m_fadeProgress;
 
+  // NOLINTNEXTLINE(bugprone-infinite-loop): the condition computes `frames` anew
   for (uint32_t done = 0; const uint32_t frames = FramesBeforeWrap(chunk, done); done += frames) {
     const float* dry = m_ring + m_ringPosition * channels;
     for (uint32_t frame = 0; frame < frames; ++frame, ++progress) {

@@ -25,7 +25,8 @@ bool native_try_enter(NativeLock* lock) { return pthread_mutex_trylock(lock) == 
 void native_leave(NativeLock* lock) { pthread_mutex_unlock(lock); }
 #endif
 
-static_assert(sizeof(NativeLock) <= sizeof(state_lock_s) && alignof(NativeLock) <= alignof(state_lock_s));
+static_assert(sizeof(NativeLock) <= sizeof(state_lock_s));
+static_assert(alignof(NativeLock) <= alignof(state_lock_s));
 
 NativeLock* native(state_lock_s* lock) { return reinterpret_cast<NativeLock*>(lock->storage); }
 

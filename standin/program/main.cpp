@@ -47,15 +47,15 @@ std::string SettingsHelp() {
 }
 
 Assignment ParseAssignment(const std::string& text) {
-  const std::runtime_error malformed("\"" + text + "\" is not NAME=INTEGER or NAME=INTEGER,INTEGER,...");
+  const std::string malformed = "\"" + text + "\" is not NAME=INTEGER or NAME=INTEGER,INTEGER,...";
   const size_t equals = text.find('=');
-  if (equals == std::string::npos) throw malformed;
+  if (equals == std::string::npos) throw std::runtime_error(malformed);
   Assignment assignment{text.substr(0, equals), {}};
   const char* const end = text.data() + text.size();
   for (const char* next = text.data() + equals; next != end;) {
     next += 1 + std::strspn(next + 1, " ");
     const auto [stop, error] = std::from_chars(next, end, assignment.words.emplace_back());
-    if (error != std::errc() || (stop != end && *stop != ',')) throw malformed;
+    if (error != std::errc() || (stop != end && *stop != ',')) throw std::runtime_error(malformed);
     next = stop;
   }
   return assignment;
@@ -116,7 +116,7 @@ std::string CurrentFolder() {
   if (!GetProcAddress(kernel, kToUnixName)) return PathText(folder);
   char* unixName = Export<char*(const wchar_t*)>(kernel, kToUnixName)(folder.c_str());
   if (!unixName) return PathText(folder);
-  const std::string name = unixName;
+  std::string name = unixName;
   HeapFree(GetProcessHeap(), 0, unixName);
   return name;
 }

@@ -37,7 +37,8 @@ float position_factor(Ramp ramp, int64_t start) {
   constexpr int64_t kBlock = kBaseBlockLength;
   const int64_t end = ramp.offset + ramp.length, until_start = ramp.offset - start;
   if (ramp.length == 0 || start >= end || until_start >= start + kBlock) return 1;
-  if (end + kBlock / 2 > kBlock) return kBlock / static_cast<float>(end + kBlock / 2);
+  const int64_t remaining = end + kBlock / 2;
+  if (remaining > kBlock) return kBlock / static_cast<float>(remaining);
   return until_start >= 0 ? 0 : 1;
 }
 

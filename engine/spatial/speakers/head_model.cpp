@@ -69,7 +69,7 @@ head_response_s head_model_response(int32_t angle, uint32_t rate) {
   const int32_t folded = angle < -90 ? -180 - angle : angle > 90 ? 180 - angle : angle;
   const float arc = static_cast<float>(std::abs(folded)) * kQuarterRadiansPerDegree;
   const float chord = std::sin(4 * arc) * 0.25f;
-  const auto nyquist = static_cast<float>(rate / 2);
+  const float nyquist = static_cast<float>(rate) / 2;
   const float corner = (1 / nyquist) * kShadowCorner;
 
   // Above the corner, the near ear rises to 1 + sin(angle) and the far ear falls to 1 - sin(angle).

@@ -50,6 +50,7 @@ float turns_of(float x, float y) {
 uint32_t direction_of(const band_statistics_s& statistics) {
   constexpr uint32_t kFineSteps = 32;
   const float fine = turns_of(statistics.difference, 2 * statistics.cross) * (kDirections * kFineSteps);
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): `fine` is never negative
   return std::min(static_cast<uint32_t>(fine + 0.5f) / kFineSteps, kDirections - 1);
 }
 

@@ -125,7 +125,7 @@ void spread_ambience(const Pass& pass, const band_steering_s& steering, BinRange
 }
 
 void add_dominant(const Pass& pass, const upmix_feed_s& feed, BinRange bins) {
-  const int quarter_turns = pass.instance.quarter_turns[feed.output];
+  const int8_t quarter_turns = pass.instance.quarter_turns[feed.output];
   const float gain = quarter_turns < 0 ? -pass.gain : pass.gain;
   const pair_gains_s gains = {feed.gains.left * gain, feed.gains.right * gain};
   const pair_bin_s* pair = pass.pair;
