@@ -40,6 +40,7 @@ ParameterTableEntry Entry(DescribedPid parameter, void (*setter)(mivo_vr_state_s
 }
 
 // The rows that any wrapper of the product has.
+// NOLINTNEXTLINE(readability-function-size): one table, with no logic
 ParameterTable InitSharedParameterTable() {
   return {
       Entry(HuxPid::kSystemGain, mivo_vr_system_gain_set),
