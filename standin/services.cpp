@@ -1,8 +1,11 @@
 #include "standin/services.h"
 
 #include <rtworkq.h>
+#include <tlhelp32.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 #include "standin/failure.h"
@@ -27,6 +30,38 @@ WorkQueue::WorkQueue() {
 WorkQueue::~WorkQueue() {
   QUEUE_FUNCTION(RtwqUnlockWorkQueue)(m_id);
   QUEUE_FUNCTION(RtwqShutdown)();
+}
+
+namespace {
+
+// Those that Wine's server still counts as running.
+int ThreadsOfThisProcess() {
+  const HANDLE threads = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (threads == INVALID_HANDLE_VALUE) return 1;
+  const KernelHandle snapshot(threads);
+  int count = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    count += entry.th32OwnerProcessID == GetCurrentProcessId();
+  }
+  return count;
+}
+
+}  // namespace
+
+void EndProcess(int exitCode) {
+  constexpr DWORD kStepMs = 10, kQuietMs = 50, kLongestMs = 2000;
+  int threads = ThreadsOfThisProcess();
+  for (DWORD waited = 0, quiet = 0; quiet < kQuietMs && waited < kLongestMs; waited += kStepMs) {
+    Sleep(kStepMs);
+    const int now = ThreadsOfThisProcess();
+    quiet = now < threads ? 0 : quiet + kStepMs;
+    threads = now;
+  }
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+  std::abort();  // never reached: the call ends this thread too
 }
 
 HRESULT Services::QueryService(REFGUID service, REFIID iid, void** out) {

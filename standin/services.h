@@ -21,6 +21,13 @@ class WorkQueue {
   DWORD m_id = 0;
 };
 
+// Ends a program after its work, with its output flushed. Under Wine, a process that exits in the usual way
+// has its other threads signalled while it runs its own exit, and some of them are still ending then: the
+// threads of a queue's pool end only after the queue has. Such a process can crash or be killed after all its
+// work was done. So this waits until no thread has ended for a while, a second or two at most, and then ends
+// the process on the spot.
+[[noreturn]] void EndProcess(int exitCode);
+
 class Services final : public ComObject<IServiceProvider, IAudioProcessingObjectRTQueueService,
                                         IAudioProcessingObjectLoggingService> {
  public:

@@ -17,6 +17,7 @@
 #include "standin/log_listener.h"
 #include "standin/program/demo.h"
 #include "standin/program/job.h"
+#include "standin/services.h"
 #include "standin/settings.h"
 #include "standin/wav/wav_format.h"
 
@@ -135,21 +136,23 @@ void Demonstrate() {
   std::puts(summary.c_str());
 }
 
-}  // namespace
-}  // namespace standin
-
-int main() try {
+int Run() try {
   // Plain line feeds suit a Windows console and a Unix pipe alike.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const std::vector<std::string> arguments = standin::Arguments();
+  const std::vector<std::string> arguments = Arguments();
   if (arguments.empty()) {
-    standin::Demonstrate();
-  } else if (const auto job = standin::ParseArguments(arguments)) {
-    std::puts(standin::Render(*job).c_str());
+    Demonstrate();
+  } else if (const auto job = ParseArguments(arguments)) {
+    std::puts(Render(*job).c_str());
   }
   return EXIT_SUCCESS;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "error: %s\n", error.what());
   return EXIT_FAILURE;
 }
+
+}  // namespace
+}  // namespace standin
+
+int main() { standin::EndProcess(standin::Run()); }
