@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "engine/spatial/speakers/crosstalk_compensation.h"
+#include "engine/spatial/speakers/crosstalk_paths.h"
 #include "engine/spatial/speakers/head_model.h"
-#include "engine/spatial/speakers/inverse_filter.h"
 
 namespace mivo {
 namespace {
@@ -40,24 +40,46 @@ struct crosstalk_canceller_s {
 
 namespace {
 
-// The paths are the head model's at unit energy. They take their phase from the direct path, so that the
-// cancelled bands stay in step with the bands above them and with the centre.
-void design(crosstalk_canceller_s* canceller, uint32_t start_bin, const uint32_t* band_ends) {
-  inverse_filter_s& filter = canceller->filter;
-  const uint32_t rate = base_rate_index(canceller->base_rate);
-  filter.bands = canceller->layout->bands[rate];
-  filter.bins = band_ends[filter.bands - 1];
-  filter.retention = kInverseFilterRetention[rate];
-  filter.energy_floor = kEnergyFloor;
+// Bins 0 and 1 share one centre in the sub-band tables, yet the delay between the ears turns them by
+// different angles.
+constexpr PerBin<float> kPathFrequencies = [] {
+  PerBin<float> frequencies = kBinFrequencies;
+  frequencies[0] = kCancellerBin0Frequency;
+  frequencies[1] = kCancellerBin1Frequency;
+  return frequencies;
+}();
 
-  const head_response_s response = head_model_response(canceller->layout->angle, canceller->base_rate);
-  for (uint32_t bin = 0; bin < filter.bins; bin += kLanes) {
-    const auto [direct, cross] = head_model_ears(response, load4(&kBinFrequencies[bin]));
-    const Pair4 aligned = {direct * conj(direct), cross * conj(direct)};
+}  // namespace
+
+// The paths are the head model's at unit energy. The near ear's shading adds no phase, so the ears differ by
+// the far ear's path alone, and both take their phase from a point by the head's centre, which the sound
+// reaches later than the near ear by about the model's lead.
+void crosstalk_canceller_design(inverse_filter_s* filter, uint32_t base_rate, uint32_t angle,
+                                uint32_t start_bin, const uint32_t* band_ends) {
+  const Layout* layout = layout_for(angle);
+  const uint32_t rate = base_rate_index(base_rate);
+  filter->bands = layout->bands[rate];
+  filter->bins = band_ends[filter->bands - 1];
+  filter->retention = kInverseFilterRetention[rate];
+  filter->energy_floor = kEnergyFloor;
+
+  const head_response_s response = head_model_response(layout->angle, base_rate);
+  for (uint32_t bin = 0; bin < filter->bins; bin += kLanes) {
+    const f32x4 frequencies = load4(&kPathFrequencies[bin]);
+    const auto [direct, cross] = head_model_ears(response, frequencies);
+    const Complex4 centre = lag_phasor(frequencies * (-kCancellerPhaseCentre * response.lead));
+    const Pair4 aligned = {direct * conj(direct) * centre, cross * conj(direct) * centre};
     const Pair4 ears = aligned * (1 / sqrt4(energy(aligned)));
-    filter.paths[bin / kLanes] = {ears, mirrored(ears)};
+    filter->paths[bin / kLanes] = {ears, mirrored(ears)};
   }
-  inverse_filter_design(&filter, start_bin, filter.bins);
+  inverse_filter_design(filter, start_bin, filter->bins);
+}
+
+namespace {
+
+void design(crosstalk_canceller_s* canceller, uint32_t start_bin, const uint32_t* band_ends) {
+  crosstalk_canceller_design(&canceller->filter, canceller->base_rate, canceller->layout->angle, start_bin,
+                             band_ends);
   canceller->designed_start_bin = start_bin;
 }
 

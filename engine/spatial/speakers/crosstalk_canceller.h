@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/base/band_buffer.h"
+#include "engine/spatial/speakers/inverse_filter.h"
 
 namespace mivo {
 
@@ -15,6 +16,10 @@ struct crosstalk_canceller_s;
 size_t crosstalk_canceller_size();
 size_t crosstalk_canceller_scratch_size();
 crosstalk_canceller_s* crosstalk_canceller_init(uint32_t base_rate, uint32_t angle, void* memory);
+
+// The paths from the speakers to the ears for `angle`, and the inverse that cancels them from `start_bin` on.
+void crosstalk_canceller_design(inverse_filter_s* filter, uint32_t base_rate, uint32_t angle,
+                                uint32_t start_bin, const uint32_t* band_ends);
 
 // Forgets the smoothed energies.
 void crosstalk_canceller_reset(crosstalk_canceller_s* canceller);

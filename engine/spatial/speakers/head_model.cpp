@@ -77,9 +77,12 @@ head_response_s head_model_response(int32_t angle, uint32_t rate) {
   const auto near = taps(0.25f + chord), far = taps(0.25f - chord);
   const float scale =
       0.5f / std::max(std::abs(near[0]) + std::abs(near[1]), std::abs(far[0]) + std::abs(far[1]));
+
+  // Round a sphere: the near ear is reached sooner by r sin(angle) / c, the far one later by r angle / c.
   return {(chord + arc) * nyquist * kDelayScale,
           {scale * near[0], scale * near[1]},
-          {scale * far[0], scale * far[1]}};
+          {scale * far[0], scale * far[1]},
+          chord * nyquist * kDelayScale};
 }
 
 Pair4 head_model_ears(const head_response_s& response, f32x4 frequencies) {

@@ -48,6 +48,7 @@ struct head_response_s {
   float delay;                // of the far ear, in samples
   std::array<float, 2> near;  // taps
   std::array<float, 2> far;
+  float lead;  // of the near ear on the head's centre, in samples; the far ear lags by the rest
 };
 
 head_response_s head_model_response(int32_t angle, uint32_t rate);
