@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
 #include <numbers>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/support/dirty_block.h"
 #include "tests/support/signals.h"
@@ -118,6 +125,108 @@ TEST(Qmf, PrototypesHaveTheirResponse) {
     for (size_t k = set.symmetric ? kPerBand * 5 / 4 : 2 * kPerBand; k <= kPerBand * set.bands; ++k)
       stopband = std::max(stopband, db_at(k));
     EXPECT_LT(stopband, set.symmetric ? -61 : -59.5);
+  }
+}
+
+// A figure as the filters' design gives it: it holds to half a unit in its last digit.
+struct Stated {
+  const char* text;
+
+  double value() const { return std::strtod(text, nullptr); }
+  double within() const {
+    const std::string_view digits(text);
+    const size_t point = digits.find('.');
+    return 0.5 * std::pow(10.0, point == digits.npos ? 0.0 : -static_cast<double>(digits.size() - point - 1));
+  }
+};
+
+void expect_stated(double measured, Stated stated, const char* what) {
+  EXPECT_LE(std::abs(measured - stated.value()), stated.within())
+      << what << " is " << std::setprecision(10) << measured << ", not " << stated.text;
+}
+
+using StatedSamples = std::vector<std::pair<uint32_t, Stated>>;  // by lag
+
+struct StatedShape {
+  Set set;
+  StatedSamples samples;
+  uint32_t peak_lag;
+  Stated peak, sum, sum_of_squares;
+  // dB relative to 0 Hz, by frequency in band widths (pi / N); the stopband's bound from its edge on.
+  std::vector<std::pair<double, Stated>> response;
+  double stop_from, stop_db;
+};
+
+// Samples at lags 0, 32, 64 and so on, and the rest.
+StatedSamples every_half_slot(std::initializer_list<const char*> values, StatedSamples rest) {
+  for (const char* const& value : values) rest.emplace_back(32 * (&value - values.begin()), Stated{value});
+  return rest;
+}
+
+TEST(Qmf, PrototypesHoldTheirStatedShape) {
+  const std::vector<std::pair<double, Stated>> low_delay_response = {
+      {0.5, {"-2.0"}}, {1, {"-26.5"}}, {1.25, {"-49"}}, {1.5, {"-65"}}};
+  const StatedShape shapes[] = {
+      {.set = kSymmetric,
+       .samples = every_half_slot({"0", "0.00167889", "0.00317646", "0.00237285", "-0.0141203", "-0.0534132",
+                                   "-0.066469", "0.0533608", "0.353331", "0.703058", "0.860848"},
+                                  {{1, {"0.000199032"}}, {2, {"0.000249476"}}, {3, {"0.000302177"}}}),
+       .peak_lag = 320,
+       .peak = {"0.860848"},
+       .sum = {"90.4679"},
+       .sum_of_squares = {"64"},
+       .response = {{0.5, {"-3.0"}}, {1, {"-34"}}},
+       .stop_from = 1.25,
+       .stop_db = -61},
+      {.set = kLowDelay,
+       .samples =
+           every_half_slot({"-0.000794926", "-0.0206706",  "0.00221032",  "0.19599",      "0.5746",
+                            "0.896834",     "0.876126",    "0.503358",    "0.0735579",    "-0.139019",
+                            "-0.121076",    "-0.0353754",  "0.00690305",  "0.00909273",   "0.00668614",
+                            "0.00476472",   "0.000725087", "-0.00201492", "-0.000724045", "-0.000361755"},
+                           {{639, {"0.000093863"}}}),
+       .peak_lag = 174,
+       .peak = {"0.939412"},
+       .sum = {"90.5965"},
+       .sum_of_squares = {"71.5175"},
+       .response = low_delay_response,
+       .stop_from = 2,
+       .stop_db = -59.5},
+      {kSets[2], {}, 349, {"0.939452"}, {"181.194"}, {"143.036"}, low_delay_response, 2, -59.5},
+      {kSets[3], {}, 699, {"0.93946"}, {"362.387"}, {"286.071"}, low_delay_response, 2, -59.5},
+  };
+  for (const StatedShape& shape : shapes) {
+    SCOPED_TRACE(shape.set.bands);
+    const Signal taps = shape.set.taps();
+    for (const auto& [lag, value] : shape.samples) expect_stated(taps[lag], value, "a sample");
+    if (shape.set.symmetric) {
+      EXPECT_EQ(taps[0], 0);
+      for (size_t lag = 1; lag < taps.size(); ++lag) ASSERT_EQ(taps[lag], taps[taps.size() - lag]) << lag;
+    }
+
+    const auto peak = std::max_element(taps.begin(), taps.end());
+    EXPECT_EQ(static_cast<uint32_t>(peak - taps.begin()), shape.peak_lag);
+    expect_stated(*peak, shape.peak, "the peak");
+    double sum = 0, sum_of_squares = 0;
+    for (const double tap : taps) {
+      sum += tap;
+      sum_of_squares += tap * tap;
+    }
+    expect_stated(sum, shape.sum, "the sum");
+    expect_stated(sum_of_squares, shape.sum_of_squares, "the sum of squares");
+
+    constexpr size_t kPerBand = 128;
+    const auto spectrum = test::spectrum(taps, 2 * kPerBand * shape.set.bands);
+    const auto db_at = [&](size_t bin) {
+      return test::db_from_amplitude(std::abs(spectrum[bin] / spectrum[0]));
+    };
+    const auto bin_at = [](double band_widths) { return static_cast<size_t>(band_widths * kPerBand); };
+    for (const auto& [band_widths, level] : shape.response)
+      expect_stated(db_at(bin_at(band_widths)), level, "a level");
+    double stopband = -400;
+    for (size_t bin = bin_at(shape.stop_from); bin <= kPerBand * shape.set.bands; ++bin)
+      stopband = std::max(stopband, db_at(bin));
+    EXPECT_LE(stopband, shape.stop_db);
   }
 }
 
