@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <span>
 
 #include "engine/mivo_vr.h"
 #include "engine/primitives/vector_ops.h"
+#include "engine/spatial/objects/pan_law.h"
 
 namespace mivo {
 namespace {
@@ -77,25 +77,6 @@ pan_layer_s build_layer(const object_panner_s& panner, speaker_set_t set, speake
   return layer;
 }
 
-// The cosine and the sine of a share of a quarter turn, each exactly 0 at its end.
-std::pair<float, float> crossfade(float share) {
-  const float angle = std::min(share, 1 - share) * (std::numbers::pi_v<float> / 2);
-  const float nearer = std::cos(angle), farther = std::sin(angle);
-  return share > 0.5f ? std::pair(farther, nearer) : std::pair(nearer, farther);
-}
-
-// Calls `feed(index, gain)` for the one or two of the rising `stops` that share `value`.
-template <typename Feed>
-void pan_along(std::span<const float> stops, float value, Feed feed) {
-  if (value <= stops.front()) return feed(0, 1.0f);
-  if (value >= stops.back()) return feed(stops.size() - 1, 1.0f);
-  const auto upper = static_cast<size_t>(std::ranges::lower_bound(stops, value) - stops.begin());
-  const auto [lower_gain, upper_gain] =
-      crossfade((value - stops[upper - 1]) / (stops[upper] - stops[upper - 1]));
-  feed(upper - 1, lower_gain);
-  feed(upper, upper_gain);
-}
-
 void add_layer(BedGains& gains, const pan_layer_s& layer, room_position_s position, float layer_gain) {
   if (layer.rows == 0) return;
   pan_along(std::span(layer.row_y).first(layer.rows), position.y, [&](size_t row, float row_gain) {
@@ -108,12 +89,9 @@ void add_layer(BedGains& gains, const pan_layer_s& layer, room_position_s positi
 }
 
 void add_point(BedGains& gains, const pan_zone_s& zone, room_position_s position) {
-  constexpr float kCeiling = 32767 * 0x1p-15f;
-  if (zone.height.rows == 0 || position.z <= 0) return add_layer(gains, zone.floor, position, 1);
-  if (position.z >= kCeiling) return add_layer(gains, zone.height, position, 1);
-  const auto [floor_gain, height_gain] = crossfade(position.z);
-  add_layer(gains, zone.floor, position, floor_gain);
-  add_layer(gains, zone.height, position, height_gain);
+  const auto [floor_gain, height_gain] = layer_shares(zone, position.z);
+  if (floor_gain > 0) add_layer(gains, zone.floor, position, floor_gain);
+  if (height_gain > 0) add_layer(gains, zone.height, position, height_gain);
 }
 
 // Gives a point to its loudest speaker, and moves it there, if that is near.
@@ -130,15 +108,12 @@ void snap(BedGains& gains, const object_panner_s& panner, room_position_s& posit
 
 // Two points, `width` to either side as far as the nearer wall allows.
 BedGains object_spread(const pan_zone_s& zone, room_position_s position, float width) {
-  constexpr float kLeastNorm = 1e-5f;
   const auto [x, y, z] = position;
   const float reach = std::min({width, x, 1 - x});
   BedGains gains{};
   add_point(gains, zone, {std::max(0.0f, x - reach), y, z});
   add_point(gains, zone, {std::min(1.0f, x + reach), y, z});
-  const float norm = std::max(bed_gains_norm(gains), kLeastNorm);
-  for (float& gain : gains) gain = std::min(gain / norm, 1.0f);
-  return gains;
+  return bed_gains_normalised(gains);
 }
 
 }  // namespace
@@ -154,6 +129,13 @@ void object_panner_init(object_panner_s* panner, speaker_set_t set) {
     panner->zones[zone] = {build_layer(*panner, set, allowed & kFloor),
                            build_layer(*panner, set, allowed & kHeights)};
   }
+}
+
+std::pair<float, float> layer_shares(const pan_zone_s& zone, float z) {
+  constexpr float kCeiling = 32767 * 0x1p-15f;
+  if (zone.height.rows == 0 || z <= 0) return {1.0f, 0.0f};
+  if (z >= kCeiling) return {0.0f, 1.0f};
+  return crossfade(z);
 }
 
 BedGains position_pan(const object_panner_s& panner, room_position_s position) {
@@ -182,6 +164,13 @@ BedGains object_point_pan(const object_panner_s& panner, const object_shaping_s&
 }
 
 float bed_gains_norm(const BedGains& gains) { return std::sqrt(vec_energy(gains.data(), 0, kSpeakerCount)); }
+
+BedGains bed_gains_normalised(BedGains gains) {
+  constexpr float kLeastNorm = 1e-5f;
+  const float norm = std::max(bed_gains_norm(gains), kLeastNorm);
+  for (float& gain : gains) gain = std::min(gain / norm, 1.0f);
+  return gains;
+}
 
 BedGains bed_gains_scaled(BedGains gains, float factor) {
   for (float& gain : gains) gain *= factor;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "engine/spatial/objects/object_element.h"
 #include "engine/spatial/objects/shaping.h"
@@ -38,6 +39,9 @@ struct object_panner_s {
 
 void object_panner_init(object_panner_s* panner, speaker_set_t set);
 
+// The floor's and the height layer's shares of a point at height `z`.
+std::pair<float, float> layer_shares(const pan_zone_s& zone, float z);
+
 // Unit energy over all speakers.
 BedGains position_pan(const object_panner_s& panner, room_position_s position);
 
@@ -50,6 +54,8 @@ inline float element_gain(const object_element_s& element) {
 }
 
 float bed_gains_norm(const BedGains& gains);
+// Unit energy, unless the norm is below 1e-5.
+BedGains bed_gains_normalised(BedGains gains);
 BedGains bed_gains_scaled(BedGains gains, float factor);
 
 }  // namespace mivo
