@@ -19,8 +19,12 @@ bool is_acceptable_count(const mivo_vr_state_s& state, uint32_t count, uint32_t 
 
 }  // namespace
 
+// Objects with size sound from their centre. The spread over their size has not been judged by ear, and
+// the engine renders objects as they have been measured.
 object_renderer_config_s object_renderer_config(const mivo_vr_init_info_s& info) {
-  return {info.extended_bed ? kBedGroups714 : kBedGroups512, info.max_objects};
+  return {.speaker_groups = info.extended_bed ? kBedGroups714 : kBedGroups512,
+          .objects = info.max_objects,
+          .spreads_sizes = false};
 }
 
 void carve_object_path(Carver& carver, const mivo_vr_init_info_s& info, const mivo_vr_rate_config_s& rate,

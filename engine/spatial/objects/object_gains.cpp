@@ -121,11 +121,19 @@ BedGains layout_speaker_gains(const renderer_core_s& core, const object_element_
                           is_shaped ? layout_row_factor(speakers, index, core.shaping.layout_rear_db) : 1);
 }
 
-void core_init(renderer_core_s& core, speaker_set_t speakers) {
+void core_init(renderer_core_s& core, speaker_set_t speakers, grid_weights_s* grid) {
   core.speakers = speakers;
   core.shaping = {};
-  object_panner_init(&core.panner, speakers);
+  object_panner_init(&core.panner, speakers, grid);
 }
+
+// A bed with surrounds but neither back nor wide speakers.
+bool can_fold(speaker_set_t speakers) {
+  return has_speaker(speakers, kSpeakerSideLeft) && !has_speaker(speakers, kSpeakerBackCentre) &&
+         !(speakers & speaker_pairs({kSpeakerBackLeft, kSpeakerWideLeft}));
+}
+
+speaker_set_t with_backs(speaker_set_t speakers) { return speakers | speaker_pairs({kSpeakerBackLeft}); }
 
 BedGains fold_backs(const renderer_core_pair_s& cores, const BedGains& wide, mix_mode_e mode) {
   const speaker_set_t from = cores.with_backs.speakers, to = cores.bed.speakers;
@@ -144,12 +152,17 @@ BedGains fold_backs(const renderer_core_pair_s& cores, const BedGains& wide, mix
 
 }  // namespace
 
-void renderer_cores_init(renderer_core_pair_s* cores, uint32_t speaker_groups) {
+renderer_grids_s renderer_grids_carve(Carver& carver, uint32_t speaker_groups) {
   const speaker_set_t speakers = speaker_set_from_groups(speaker_groups);
-  core_init(cores->bed, speakers);
-  cores->can_fold = has_speaker(speakers, kSpeakerSideLeft) && !has_speaker(speakers, kSpeakerBackCentre) &&
-                    !(speakers & speaker_pairs({kSpeakerBackLeft, kSpeakerWideLeft}));
-  if (cores->can_fold) core_init(cores->with_backs, speakers | speaker_pairs({kSpeakerBackLeft}));
+  grid_weights_s* bed = panning_grid_carve(carver, speakers);
+  return {bed, can_fold(speakers) ? panning_grid_carve(carver, with_backs(speakers)) : nullptr};
+}
+
+void renderer_cores_init(renderer_core_pair_s* cores, uint32_t speaker_groups, renderer_grids_s grids) {
+  const speaker_set_t speakers = speaker_set_from_groups(speaker_groups);
+  core_init(cores->bed, speakers, grids.bed);
+  cores->can_fold = can_fold(speakers);
+  if (cores->can_fold) core_init(cores->with_backs, with_backs(speakers), grids.with_backs);
 }
 
 float object_gains_compute(const renderer_core_s& core, const object_element_s& element,

@@ -22,7 +22,16 @@ struct renderer_core_pair_s {
   renderer_core_s with_backs;
 };
 
-void renderer_cores_init(renderer_core_pair_s* cores, uint32_t speaker_groups);
+// The grids of the two cores' panners, for spreading objects with size.
+struct renderer_grids_s {
+  grid_weights_s *bed, *with_backs;
+};
+
+// Room for both grids, counted or taken by `carver`.
+renderer_grids_s renderer_grids_carve(Carver& carver, uint32_t speaker_groups);
+
+// Without grids, objects with size sound from their centre.
+void renderer_cores_init(renderer_core_pair_s* cores, uint32_t speaker_groups, renderer_grids_s grids = {});
 
 // Each returns the norm of the gains that it writes. An element without a position leaves them as they are.
 float object_gains_compute(const renderer_core_s& core, const object_element_s& element,

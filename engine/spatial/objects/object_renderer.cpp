@@ -41,8 +41,10 @@ object_renderer_s* carve_renderer(Carver& carver, object_renderer_config_s confi
   auto* renderer = carver.create<object_renderer_s>();
   const object_gain_ramp_s ramp = {channels, gains(), gains(), gains(), step_length, 1, 1};
   auto* elements = carver.create<object_element_s>(config.objects);
+  const renderer_grids_s grids =
+      config.spreads_sizes ? renderer_grids_carve(carver, config.speaker_groups) : renderer_grids_s{};
   if (renderer) {
-    renderer_cores_init(&renderer->cores, config.speaker_groups);
+    renderer_cores_init(&renderer->cores, config.speaker_groups, grids);
     renderer->ramp = ramp;
     renderer->elements = elements;
   }

@@ -16,6 +16,7 @@ struct object_renderer_s;
 struct object_renderer_config_s {
   uint32_t speaker_groups;  // see speaker_set_from_groups
   uint32_t objects;         // the most
+  bool spreads_sizes;       // else objects with size sound from their centre
 };
 
 // The gains move once per step of `step_length` samples.

@@ -7,6 +7,7 @@
 #include "engine/mivo_vr.h"
 #include "engine/primitives/vector_ops.h"
 #include "engine/spatial/objects/pan_law.h"
+#include "engine/spatial/objects/size_spread.h"
 
 namespace mivo {
 namespace {
@@ -118,7 +119,7 @@ BedGains object_spread(const pan_zone_s& zone, room_position_s position, float w
 
 }  // namespace
 
-void object_panner_init(object_panner_s* panner, speaker_set_t set) {
+void object_panner_init(object_panner_s* panner, speaker_set_t set, grid_weights_s* grid) {
   panner->positions = {};
   for (uint32_t speaker = 0; speaker < kSpeakerCount; ++speaker) {
     if (has_speaker(set, speaker))
@@ -127,8 +128,10 @@ void object_panner_init(object_panner_s* panner, speaker_set_t set) {
   for (uint32_t zone = 0; zone < object_panner_s::kZones; ++zone) {
     const speaker_set_t allowed = zone_speakers(zone, set);
     panner->zones[zone] = {build_layer(*panner, set, allowed & kFloor),
-                           build_layer(*panner, set, allowed & kHeights)};
+                           build_layer(*panner, set, allowed & kHeights), nullptr};
   }
+  panner->size_law = {};
+  if (grid) panning_grid_build(panner, grid);
 }
 
 std::pair<float, float> layer_shares(const pan_zone_s& zone, float z) {
@@ -157,7 +160,11 @@ BedGains object_point_pan(const object_panner_s& panner, const object_shaping_s&
     gains = object_spread(zone, position, static_cast<float>(spread) * 0x1p-15f);
   } else {
     add_point(gains, zone, position);
-    if (snaps) snap(gains, panner, position);
+    if (snaps) {
+      snap(gains, panner, position);
+    } else if (zone.grid) {
+      gains = object_size_spread(panner, zone, element, position, gains);
+    }
   }
   return bed_gains_scaled(gains,
                           element_gain(element) * (is_shaped ? object_shaping_gain(shaping, position) : 1));
