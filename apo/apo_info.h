@@ -17,6 +17,10 @@ struct ApoInfo {
   uint32_t sample_rate = 48000;
   uint32_t input_channels = 2;
   uint32_t output_channels = 2;
+  // Whether the connection carries 7.1 in Windows' order, whose surround pairs the engine has the other way
+  // round (apo/portable/channel_order.h).
+  bool input_pairs_exchanged = false;
+  bool output_pairs_exchanged = false;
   // What the output-mode record asks the engine to render; audio sharing publishes the channels above
   // output_channels. The wrapper sets it, also while audio runs.
   std::atomic<uint32_t> processing_channels = 2;

@@ -45,8 +45,13 @@ void Negotiate(IAudioProcessingObject& object, bool input, const UNCOMPRESSEDAUD
 
 }  // namespace
 
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(uint32_t rate, uint32_t channels) {
-  return {kFloatSubtype, channels, sizeof(float), 32, static_cast<float>(rate), ChannelMask(channels)};
+UNCOMPRESSEDAUDIOFORMAT FloatFormat(uint32_t rate, uint32_t channels, std::optional<uint32_t> mask) {
+  return {kFloatSubtype,
+          channels,
+          sizeof(float),
+          32,
+          static_cast<float>(rate),
+          mask.value_or(ChannelMask(channels))};
 }
 
 ComPtr<IAudioMediaType> MediaType(const UNCOMPRESSEDAUDIOFORMAT& format) {
@@ -103,16 +108,16 @@ void Stream::SubscribeIfAsked() {
 }
 
 void Stream::Lock(const StreamFormat& format) {
-  const auto input = FloatFormat(format.rate, format.inputChannels);
-  const auto output = FloatFormat(format.rate, format.outputChannels);
+  const auto input = FloatFormat(format.rate, format.inputChannels, format.inputMask);
+  const auto output = FloatFormat(format.rate, format.outputChannels, format.outputMask);
   Negotiate(Object(), true, input, output);
   Negotiate(Object(), false, output, input);
   LockWithoutAsking(format);
 }
 
 void Stream::LockWithoutAsking(const StreamFormat& format) {
-  const auto inputType = MediaType(FloatFormat(format.rate, format.inputChannels));
-  const auto outputType = MediaType(FloatFormat(format.rate, format.outputChannels));
+  const auto inputType = MediaType(FloatFormat(format.rate, format.inputChannels, format.inputMask));
+  const auto outputType = MediaType(FloatFormat(format.rate, format.outputChannels, format.outputMask));
   // The buffers come with each period, and none is longer than a second.
   APO_CONNECTION_DESCRIPTOR input{APO_CONNECTION_BUFFER_TYPE_EXTERNAL, 0, format.rate, inputType.Get(), 0};
   APO_CONNECTION_DESCRIPTOR output = input;

@@ -16,9 +16,12 @@ struct StreamFormat {
   uint32_t rate = 48000;
   uint32_t inputChannels = 2;
   uint32_t outputChannels = 2;
+  // The speakers of each side; without one, those that Windows assumes for the channel count.
+  std::optional<uint32_t> inputMask = {};
+  std::optional<uint32_t> outputMask = {};
 };
 
-UNCOMPRESSEDAUDIOFORMAT FloatFormat(uint32_t rate, uint32_t channels);
+UNCOMPRESSEDAUDIOFORMAT FloatFormat(uint32_t rate, uint32_t channels, std::optional<uint32_t> mask = {});
 ComPtr<IAudioMediaType> MediaType(const UNCOMPRESSEDAUDIOFORMAT& format);
 
 // Whatever the object refuses is thrown as a std::runtime_error.

@@ -1,11 +1,20 @@
 // The locked period: setting it up, the real-time entry, and its end.
 #include "apo/object/apo_base.h"
+#include "apo/portable/channel_order.h"
 
 namespace {
 
 HRESULT ReadFormat(APO_CONNECTION_DESCRIPTOR** connections, UNCOMPRESSEDAUDIOFORMAT& format) {
   if (!connections || !connections[0] || !connections[0]->pFormat) return E_POINTER;
   return connections[0]->pFormat->GetUncompressedAudioFormat(&format);
+}
+
+void TakeFormats(ApoInfo& info, const UNCOMPRESSEDAUDIOFORMAT& input, const UNCOMPRESSEDAUDIOFORMAT& output) {
+  info.input_channels = input.dwSamplesPerFrame;
+  info.output_channels = output.dwSamplesPerFrame;
+  info.sample_rate = WholeRate(input.fFramesPerSecond);
+  info.input_pairs_exchanged = ExchangesSurroundPairs(input.dwSamplesPerFrame, input.dwChannelMask);
+  info.output_pairs_exchanged = ExchangesSurroundPairs(output.dwSamplesPerFrame, output.dwChannelMask);
 }
 
 }  // namespace
@@ -22,9 +31,7 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
   }
 
   const std::lock_guard lock(m_mutex);
-  m_info.input_channels = input.dwSamplesPerFrame;
-  m_info.output_channels = output.dwSamplesPerFrame;
-  m_info.sample_rate = WholeRate(input.fFramesPerSecond);
+  TakeFormats(m_info, input, output);
 
   // A library that fails here must not silence the endpoint: it leads to the initial bypass below.
   m_wrapper->InitLibrary(&m_info);
@@ -34,7 +41,8 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
                       .fadeFrames = m_wrapper->GetFadeFrames(),
                       .inputChannels = m_info.input_channels,
                       .outputChannels = m_info.output_channels,
-                      .applyGains = false});
+                      .applyGains = false,
+                      .surroundPairs = {m_info.input_pairs_exchanged, m_info.output_pairs_exchanged}});
 
   UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
   UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());

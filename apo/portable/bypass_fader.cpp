@@ -62,7 +62,7 @@ VELMAR_RT_CODE void BypassFader::Process(uint32_t, APO_CONNECTION_PROPERTY** inp
 VELMAR_RT_CODE void BypassFader::PassThrough(float* output, const float* input, uint32_t frames,
                                              const float* gains) const {
   MixChannels(m_config.applyGains, m_config.outputChannels, output, m_config.inputChannels, input, frames,
-              gains);
+              gains, m_config.surroundPairs);
 }
 
 VELMAR_RT_CODE void BypassFader::RunProcessor(Chunk& chunk) const {

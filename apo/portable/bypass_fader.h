@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "apo/portable/audio_processor.h"
+#include "apo/portable/channel_mixer.h"
 
 enum class BypassFaderState : uint32_t {
   kStart = 0,
@@ -32,7 +33,8 @@ class BypassFader {
     uint32_t fadeFrames = 0;
     uint32_t inputChannels = 2;
     uint32_t outputChannels = 2;
-    bool applyGains = true;  // lets the callers' gains scale the dry signal
+    bool applyGains = true;                   // lets the callers' gains scale the dry signal
+    SurroundPairExchange surroundPairs = {};  // which side has 7.1 in Windows' order
   };
 
   // At every lock. False if the delay does not fit the delay line. The state and the target carry over.

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "apo/portable/channel_order.h"
+
 namespace {
 
 constexpr uint32_t kQuadChannels = 4;
 
-// Fills `pointers` with the first samples of an interleaved buffer's channels.
-VELMAR_RT_CODE mivo_vr_pcm_buffer_s Interleaved(float* samples, uint32_t channels, void** pointers) {
-  for (uint32_t c = 0; c < channels; ++c) pointers[c] = samples + c;
+// Fills `pointers` with the first samples of an interleaved buffer's channels, in the engine's order.
+VELMAR_RT_CODE mivo_vr_pcm_buffer_s Interleaved(float* samples, uint32_t channels, void** pointers,
+                                                bool pairsExchanged = false) {
+  for (uint32_t c = 0; c < channels; ++c) {
+    pointers[c] = samples + (pairsExchanged ? ExchangedSurroundChannel(c) : c);
+  }
   return {channels, channels, MIVO_VR_FORMAT_FLOAT, pointers};
 }
 
@@ -106,12 +111,14 @@ VELMAR_RT_CODE void LibWrapperMivo2::ProcessAudioBlock(float* outputBlock, float
   if (m_blockPlan.extraChannels > 0) return ProcessSharedBlock(outputBlock, input);
 
   void* outputPointers[kMaxChannels];
-  const mivo_vr_pcm_buffer_s output = Interleaved(outputBlock, m_apoInfo->output_channels, outputPointers);
+  const mivo_vr_pcm_buffer_s output =
+      Interleaved(outputBlock, m_apoInfo->output_channels, outputPointers, m_apoInfo->output_pairs_exchanged);
   ProcessAudioInLib(&input, &output);
 }
 
 VELMAR_RT_CODE mivo_vr_pcm_buffer_s LibWrapperMivo2::DescribeInput(float* inputBlock, void** pointers) const {
-  mivo_vr_pcm_buffer_s input = Interleaved(inputBlock, m_apoInfo->input_channels, pointers);
+  mivo_vr_pcm_buffer_s input =
+      Interleaved(inputBlock, m_apoInfo->input_channels, pointers, m_apoInfo->input_pairs_exchanged);
   const auto presentAs = [&](std::initializer_list<float*> channels) {
     std::ranges::copy(channels, pointers);
     input.channels = static_cast<uint32_t>(channels.size());
@@ -132,7 +139,8 @@ VELMAR_RT_CODE void LibWrapperMivo2::ProcessSharedBlock(float* outputBlock,
 
   // With as many extra channels as main ones, both buffers have one stride and the engine can write to each.
   if (m_blockPlan.extraChannels == mainChannels) {
-    mivo_vr_pcm_buffer_s output = Interleaved(outputBlock, mainChannels, pointers);
+    mivo_vr_pcm_buffer_s output =
+        Interleaved(outputBlock, mainChannels, pointers, m_apoInfo->output_pairs_exchanged);
     output.channels += Interleaved(m_intermediate_audio, mainChannels, pointers + mainChannels).channels;
     ProcessAudioInLib(&input, &output);
     return ShareExtraChannels({});
@@ -140,8 +148,12 @@ VELMAR_RT_CODE void LibWrapperMivo2::ProcessSharedBlock(float* outputBlock,
 
   const mivo_vr_pcm_buffer_s output = Interleaved(m_intermediate_audio, allChannels, pointers);
   ProcessAudioInLib(&input, &output);
+  const bool exchanged = m_apoInfo->output_pairs_exchanged;
   for (uint32_t frame = 0; frame < GetBlockFrames(); ++frame) {
-    std::copy_n(m_intermediate_audio + frame * allChannels, mainChannels, outputBlock + frame * mainChannels);
+    const float* rendered = m_intermediate_audio + frame * allChannels;
+    float* endpoint = outputBlock + frame * mainChannels;
+    for (uint32_t c = 0; c < mainChannels; ++c)
+      endpoint[exchanged ? ExchangedSurroundChannel(c) : c] = rendered[c];
   }
   ShareExtraChannels((1u << mainChannels) - 1);
 }

@@ -106,7 +106,10 @@ std::string Render(const Job& job) {
   }
   // With this form the lock reads every setting; the third learns of "disable-sysfx" only when it changes.
   Stream stream(endpoint, InitForm::kSecond);
-  stream.Lock({reader->Rate(), reader->Channels(), job.outputChannels});
+  stream.Lock({.rate = reader->Rate(),
+               .inputChannels = reader->Channels(),
+               .outputChannels = job.outputChannels,
+               .inputMask = reader->ChannelMask()});
   ReviewLog(host.Log(), job.showLog);
 
   const uint64_t frames = reader->Frames();

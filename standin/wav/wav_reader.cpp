@@ -77,6 +77,7 @@ void WavReader::ReadFormat(uint32_t size) {
 
   m_rate = format.rate;
   m_channels = format.channels;
+  m_channelMask = extensible ? format.channelMask : standin::ChannelMask(m_channels);
   m_sampleBytes = bits / 8;
   if (m_rate == 0 || m_channels == 0 || format.frameBytes != m_channels * m_sampleBytes) {
     Fail("the format is malformed");

@@ -18,6 +18,8 @@ class WavReader {
   uint32_t Rate() const { return m_rate; }
   uint32_t Channels() const { return m_channels; }
   uint64_t Frames() const { return m_frames; }
+  // The speakers that an extensible file names, or else those that Windows assumes for its channel count.
+  uint32_t ChannelMask() const { return m_channelMask; }
 
   // Fills `samples` with interleaved frames, and with zeros once the file has ended.
   void Read(std::span<float> samples);
@@ -33,6 +35,7 @@ class WavReader {
   std::vector<uint8_t> m_bytes;
   uint32_t m_rate = 0;
   uint32_t m_channels = 0;
+  uint32_t m_channelMask = 0;
   uint32_t m_sampleBytes = 0;
   bool m_isFloat = false;
   uint64_t m_frames = 0;

@@ -22,13 +22,14 @@ std::string Chunk(const std::string& id, const std::string& content) {
   return id + LittleEndian(content.size(), 4) + content + std::string(content.size() % 2, '\0');
 }
 
-std::string Format(uint32_t tag, uint32_t bits, bool extensible = false, uint32_t channels = 2) {
+std::string Format(uint32_t tag, uint32_t bits, bool extensible = false, uint32_t channels = 2,
+                   uint32_t mask = 3) {
   const uint32_t frameBytes = channels * bits / 8;
   std::string fields = LittleEndian(extensible ? 0xFFFE : tag, 2) + LittleEndian(channels, 2) +
                        LittleEndian(44100, 4) + LittleEndian(44100 * frameBytes, 4) +
                        LittleEndian(frameBytes, 2) + LittleEndian(bits, 2);
   if (extensible) {
-    fields += LittleEndian(22, 2) + LittleEndian(bits, 2) + LittleEndian(3, 4) + LittleEndian(tag, 4) +
+    fields += LittleEndian(22, 2) + LittleEndian(bits, 2) + LittleEndian(mask, 4) + LittleEndian(tag, 4) +
               "\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71"s;
   }
   return Chunk("fmt ", fields);
@@ -86,6 +87,22 @@ TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
         "JUNK\xFF\xFF\xFF\xFF" + data}) {
     EXPECT_THROW(Read(Riff(chunks)), std::runtime_error);
   }
+}
+
+TEST_F(Wav, NamesTheSpeakersOfAnExtensibleFileAndThoseThatWindowsAssumesOtherwise) {
+  const struct {
+    bool extensible;
+    uint32_t channels, mask, expected;
+  } cases[] = {{true, 6, 0x60F, 0x60F}, {true, 2, 0, 0},    {false, 6, 3, 0x3F},
+               {false, 8, 3, 0x63F},    {false, 1, 3, 0x4}, {false, 3, 3, 0}};
+  for (const auto& [extensible, channels, mask, expected] : cases) {
+    std::ofstream(path, std::ios::binary)
+        << Riff(Format(1, 16, extensible, channels, mask) + Chunk("data", std::string(48, 'x')));
+    EXPECT_EQ(standin::WavReader(path).ChannelMask(), expected) << channels << (extensible ? " named" : "");
+  }
+  standin::WavWriter writer(path, 48000, 8, 0);
+  writer.Commit();
+  EXPECT_EQ(standin::WavReader(path).ChannelMask(), 0x63Fu);
 }
 
 TEST_F(Wav, TheWriterReplacesAFileOnlyWhenItCommits) {

@@ -89,6 +89,21 @@ TEST_F(Bypass, RawAndNotificationStreamsAndAFailedLibraryPassUntouched) {
   EXPECT_NEAR(OutputLevelDb(stream), -46, 0.5);
 }
 
+TEST_F(Bypass, APassedStreamMovesTheSidePairOfWindowsSevenOneWhereTheEngineHasIt) {
+  Stream stream(endpoint, InitForm::kThird, AUDIO_SIGNALPROCESSINGMODE_RAW);
+  const Audio input = uncorrelated_noise(8, -20, 2000);
+  stream.Lock({48000, 8, 6, 0x63F, 0x60F});
+  EXPECT_TRUE(Play(stream, input) == Audio({input[0], input[1], input[2], input[3], input[6], input[7]}));
+  stream.Unlock();
+  // Wide 7.1 has no side pair, so the engine's order stands.
+  stream.Lock({48000, 8, 8, 0x63F, 0xFF});
+  const Audio engineOrder = {input[0], input[1], input[2], input[3], input[6], input[7], input[4], input[5]};
+  EXPECT_TRUE(Play(stream, input) == engineOrder);
+  stream.Unlock();
+  stream.Lock({48000, 8, 8, 0x63F, 0x63F});
+  EXPECT_TRUE(Play(stream, input) == input);
+}
+
 TEST_F(Bypass, StreamsBeyondTheInstanceLimitPassUntouched) {
   endpoint.Set("max-instances", 2);
   Stream first(endpoint), second(endpoint), third(endpoint);

@@ -7,15 +7,16 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 constexpr double kImpulseDb = -20;
+// 7.1 as Windows orders it (mask 0x63F), which the stand-in gives eight channels by default.
 enum Channel : uint32_t {
   kLeft,
   kRight,
   kCentre,
   kLfe,
-  kLeftSide,
-  kRightSide,
   kLeftBack,
   kRightBack,
+  kLeftSide,
+  kRightSide,
   kChannels
 };
 
@@ -51,6 +52,9 @@ TEST_F(HeadphoneEndpoint, EachChannelOf71ComesFromItsOwnDirection) {
   }
   // The two are equally far to the side, so only their tone tells them apart.
   EXPECT_GT(largest_cue_error_db(Cues(kLeft), Cues(kLeftBack)), 5);
+  // The head puts 708 µs between the ears at 90° and 396 µs at 135°: the pairs must not be exchanged.
+  EXPECT_GE(Cues(kLeftSide).right_lag_us, 600);
+  EXPECT_LE(Cues(kLeftBack).right_lag_us, 500);
 }
 
 TEST_F(HeadphoneEndpoint, MirroredChannelsMirrorAndTheMiddleOnesAreTheSameInBothEars) {

@@ -173,7 +173,9 @@ Audio Expected(const Scene& scene, const Audio& input, const Key* changed) {
   ReferenceEngine engine(info);
   engine.SetOutputMode(scene.outputMode);
   for (const Key& key : kKeys) key.set(engine, &key == changed ? key.changed : key.usual);
-  return engine.Play(input);
+  // An endpoint of eight channels is 7.1 in Windows' order.
+  const Audio output = engine.Play(input);
+  return output.size() == 8 ? ExchangePairs(output) : output;
 }
 
 // By far more than rounding, which a steering value of almost 1 would cause too.

@@ -65,6 +65,34 @@ TEST_F(Program, AppliesSettingsAndLinesTheOutputUpWithTheInput) {
   EXPECT_LT(aligned.error_db, -30);
 }
 
+TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
+  constexpr uint32_t kChannels = 8, kSideLeft = 6, kBackLeft = 4;
+  const Audio sideLeft = only_in(kSideLeft, kChannels, white_noise(-30, 9600));
+  Signal interleaved;
+  for (size_t frame = 0; frame < sideLeft[0].size(); ++frame) {
+    for (const Signal& channel : sideLeft) interleaved.push_back(channel[frame]);
+  }
+  WriteWav("windows.wav", 48000, kChannels, interleaved);
+  // The same samples, named as wide 7.1, whose channels 4 to 7 are the back and the front centre pairs.
+  fs::copy_file("windows.wav", "wide.wav");
+  std::fstream wide("wide.wav", std::ios::in | std::ios::out | std::ios::binary);
+  constexpr std::streamoff kMaskOffset = 40;
+  constexpr char kWideMask[] = {'\xFF', 0, 0, 0};
+  wide.seekp(kMaskOffset).write(kWideMask, sizeof kWideMask);
+  wide.close();
+
+  const auto loudest = [](const wchar_t* input) {
+    const Outcome outcome = Run(std::wstring(input) + L" out.wav --channels 8");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.text;
+    const Signal output = ReadWav("out.wav");
+    std::vector<double> power(kChannels);
+    for (size_t i = 0; i < output.size(); ++i) power[i % kChannels] += double{output[i]} * output[i];
+    return std::ranges::max_element(power) - power.begin();
+  };
+  EXPECT_EQ(loudest(L"windows.wav"), kSideLeft);
+  EXPECT_EQ(loudest(L"wide.wav"), kBackLeft);
+}
+
 TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
   const Signal noise = white_noise(-30, 6000);
   WriteWav("good.wav", 48000, 2, noise);

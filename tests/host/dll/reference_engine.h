@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 
 #include "tests/support/engine_rig.h"
 #include "tests/support/tuning.h"
@@ -36,6 +37,13 @@ class ReferenceEngine : public Engine {
     return audio;
   }
 };
+
+// Windows' 7.1 has the back pair at 4 and 5 and the side pair at 6 and 7, the engine the other way round.
+inline Audio ExchangePairs(Audio audio) {
+  std::swap(audio[4], audio[6]);
+  std::swap(audio[5], audio[7]);
+  return audio;
+}
 
 // The output-mode record that gives each of the first `channels` channels of 5.1 an output of its own.
 inline std::vector<int32_t> FirstChannelsOfSix(int32_t channels) {

@@ -28,6 +28,50 @@ TEST_F(Wrapper, PresentsMonoAsStereoAndQuadAsFiveOneWithoutCentreAndLfe) {
   EXPECT_TRUE(LockAndPlay(quad, 6) == engine.Play({quad[0], quad[1], silence, silence, quad[2], quad[3]}));
 }
 
+TEST_F(Wrapper, ExchangesTheSurroundPairsOnlyOfSevenOneInWindowsOrder) {
+  constexpr uint32_t kSevenOne = 0x63F, kWideSevenOne = 0xFF, kFiveOne = 0x3F, kFiveOneSide = 0x60F;
+  constexpr uint32_t kStereo = 0x3, kUnnamed = 0;
+  const struct {
+    uint32_t inputChannels, inputMask, outputChannels, outputMask, mode;
+    bool inputExchanged, outputExchanged;
+  } cases[] = {
+      {6, kFiveOne, 2, kStereo, MIVO_VR_MODE_HEADPHONES, false, false},
+      {6, kFiveOneSide, 2, kStereo, MIVO_VR_MODE_HEADPHONES, false, false},
+      {8, kSevenOne, 2, kStereo, MIVO_VR_MODE_HEADPHONES, true, false},
+      {8, kWideSevenOne, 2, kStereo, MIVO_VR_MODE_HEADPHONES, false, false},
+      {8, kUnnamed, 2, kStereo, MIVO_VR_MODE_HEADPHONES, false, false},
+      {8, kSevenOne, 8, kSevenOne, MIVO_VR_MODE_7_1, true, true},
+      {8, kSevenOne, 8, kWideSevenOne, MIVO_VR_MODE_7_1, true, false},
+      {6, kFiveOneSide, 8, kSevenOne, MIVO_VR_MODE_7_1, false, true},
+      {6, kFiveOne, 6, kFiveOneSide, MIVO_VR_MODE_5_1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.inputMask << " to " << c.outputMask << std::dec
+                                    << " in mode " << c.mode);
+    endpoint.Set("output-mode", c.mode);
+    const Audio input = uncorrelated_noise(c.inputChannels, -30, kFrames);
+    ReferenceEngine engine;
+    engine.set_mode(c.mode);
+    Audio expected = engine.Play(c.inputExchanged ? ExchangePairs(input) : input);
+    if (c.outputExchanged) expected = ExchangePairs(expected);
+
+    Stream stream(endpoint);
+    stream.Lock({48000, c.inputChannels, c.outputChannels, c.inputMask, c.outputMask});
+    EXPECT_TRUE(Play(stream, input) == expected);
+  }
+}
+
+TEST_F(Wrapper, AnEndpointOfSevenOneKeepsWindowsOrderWhileTheHeightsAreShared) {
+  endpoint.SetRecord("output-mode", {MIVO_VR_MODE_7_1_2, 10, 0});
+  endpoint.Set("audio-sharing-enable", 1);
+  const Audio input = uncorrelated_noise(8, -30, kFrames);
+  ReferenceEngine engine;
+  mivo_vr_output_mode_set(engine, MIVO_VR_MODE_7_1_2, 10, nullptr);
+  Audio expected = engine.Play(ExchangePairs(input));
+  expected.resize(8);
+  EXPECT_TRUE(LockAndPlay(input, 8) == ExchangePairs(expected));
+}
+
 TEST_F(Wrapper, ChoosesTheTuningByFormFactorAndRate) {
   const Audio input = uncorrelated_noise(6, -30, 4 * kFrames);
   endpoint.Set("output-mode", MIVO_VR_MODE_HEADPHONES);
