@@ -342,6 +342,11 @@ mivo_vr_content_steering_s mivo_vr_process(mivo_vr_state_s* state, const mivo_vr
 /* Clears the input filterbanks' history before the next call of audio is processed. Any thread. */
 void mivo_vr_reset(mivo_vr_state_s* state);
 
+/* Forgets all the audio that the engine holds before the next call of audio is processed: the filterbanks,
+ * the renderers' rooms and filters, the harmonic bass delay, the leveler and the limiter start afresh, while
+ * every setting stays. The output then holds only what comes after. Any thread. */
+void mivo_vr_restart(mivo_vr_state_s* state);
+
 /* Afterwards both blocks are the caller's again. */
 void mivo_vr_close(mivo_vr_state_s* state);
 

@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/chain/advanced_path.h"
 #include "engine/core/chain/chain.h"
+#include "engine/core/configuration.h"
 #include "engine/core/objects/object_driver.h"
 #include "engine/core/objects/object_state.h"
+#include "engine/core/output/output_stage.h"
+#include "engine/core/output/speaker_output.h"
 #include "engine/core/pcm.h"
+#include "engine/dynamics/dialog_enhancer/dialog_enhancer.h"
 #include "engine/primitives/simd.h"
 #include "engine/primitives/vector_ops.h"
+#include "engine/spatial/harmonic_bass/harmonic_bass.h"
+#include "engine/spatial/speakers/virtualizer.h"
+#include "engine/spatial/surround_decoder/surround_decoder.h"
 
 namespace mivo {
 namespace {
@@ -78,8 +86,30 @@ mivo_vr_content_steering_s process_channel_path(mivo_vr_state_s* state, const mi
   return steering;
 }
 
+// Every module that keeps audio, or levels learnt from it, from one block to the next.
+void all_histories_reset(mivo_vr_state_s* state) {
+  channel_histories_reset(state);
+  modules_s& modules = state->modules;
+  chain_memory_s& chain = state->chain;
+  surround_decoder_reset(modules.surround_decoder);
+  chain.leveler.groups = 0;    // the leveler begins anew with the next block
+  chain.renderer_use.reset();  // and so does the binaural renderer with its room
+  if (modules.dialog_enhancer) dialog_enhancer_reset(modules.dialog_enhancer);
+  if (modules.virtualizer)
+    virtualizer_init(modules.virtualizer, state->rate->listening_area, state->rate->base_rate);
+  if (has_advanced_virtualizer(state->info)) reset_advanced_virtualizer(modules);
+  if (modules.harmonic_bass) harmonic_bass_reset(modules.harmonic_bass);
+  if (modules.output_stage) output_stage_restart(modules.output_stage);
+  if (modules.speaker_output) speaker_output_restart(modules.speaker_output);
+}
+
 // A request that arrives between the load and the store is served by this same clearing.
 void serve_reset_request(mivo_vr_state_s* state) {
+  if (state->restart_requested.load(std::memory_order_relaxed)) {
+    state->restart_requested.store(false, std::memory_order_relaxed);
+    state->reset_requested.store(false, std::memory_order_relaxed);
+    return all_histories_reset(state);
+  }
   if (!state->reset_requested.load(std::memory_order_relaxed)) return;
   state->reset_requested.store(false, std::memory_order_relaxed);
   channel_histories_reset(state);

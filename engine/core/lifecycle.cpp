@@ -122,6 +122,10 @@ mivo_vr_state_s* mivo_vr_init(const mivo_vr_init_info_s* info, void* persistent)
 // Process works on the histories without the lock, so only it may clear them.
 void mivo_vr_reset(mivo_vr_state_s* state) { state->reset_requested.store(true, std::memory_order_relaxed); }
 
+void mivo_vr_restart(mivo_vr_state_s* state) {
+  state->restart_requested.store(true, std::memory_order_relaxed);
+}
+
 void mivo_vr_close(mivo_vr_state_s* state) {
   const modules_s& modules = state->modules;
   filterbanks_close(&state->front_end);

@@ -127,7 +127,8 @@ struct mivo_vr_state_s {
   mivo::state_lock_s lock;
   bool dirty;  // under the lock: some pending value waits for the commit
   mivo::engine_params_s params;
-  std::atomic<bool> reset_requested;  // by mivo_vr_reset, of the next process
+  std::atomic<bool> reset_requested;    // by mivo_vr_reset, of the next process
+  std::atomic<bool> restart_requested;  // by mivo_vr_restart, of the next process
 
   mivo::call_s call;
   mivo::frame_path_e frame_path;  // of the last process

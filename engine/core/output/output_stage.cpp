@@ -114,6 +114,11 @@ void output_stage_reset(output_stage_s* stage) {
     qmf_synthesis_channel_reset(stage->synthesis, stage->bands(), channel);
 }
 
+void output_stage_restart(output_stage_s* stage) {
+  output_stage_reset(stage);
+  peak_limiter_reset(stage->limiter);
+}
+
 void output_stage_process(output_stage_s* stage, const filterbank_params_s* filterbank,
                           mivo_vr_band_frame_s* frame, mivo_vr_float_matrix_s* output, void* scratch,
                           float gain) {

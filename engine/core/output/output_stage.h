@@ -21,6 +21,8 @@ void output_stage_close(output_stage_s* stage);
 
 // Clears the synthesis history, as a change of the channel count does.
 void output_stage_reset(output_stage_s* stage);
+// Also empties the limiter's look-ahead.
+void output_stage_restart(output_stage_s* stage);
 
 // Synthesises one block of up to 10 channels at `gain` (level130) into the rows of `output`, and sets its
 // row and column counts. It uses up the frame, whose main slots need room for the upper bins too.

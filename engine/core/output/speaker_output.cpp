@@ -143,6 +143,11 @@ speaker_output_s* speaker_output_init(void* memory, const speaker_chain_rate_s& 
   return regions.speaker;
 }
 
+void speaker_output_restart(speaker_output_s* speaker) {
+  regulator_reset(speaker->regulator);
+  output_stage_restart(speaker->output_stage);
+}
+
 void speaker_output_close(speaker_output_s* speaker) { output_stage_close(speaker->output_stage); }
 
 void speaker_chain_process(speaker_output_s* speaker, const speaker_chain_inputs_s* inputs,

@@ -64,6 +64,8 @@ size_t speaker_output_size(uint32_t block_length);
 size_t speaker_output_scratch_size(uint32_t block_length);
 speaker_output_s* speaker_output_init(void* memory, const speaker_chain_rate_s& rate);
 void speaker_output_close(speaker_output_s* speaker);
+// Forgets the audio and the levels of the blocks before.
+void speaker_output_restart(speaker_output_s* speaker);
 
 // Processes and synthesises one block. `levels` and `gains` are work space of at least 10 rows of 20 bands.
 // `equalizer_headroom` is what the per-bin equalizer took off the frame; it returns with `output_gain`.
