@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -171,5 +172,9 @@ class CApoBase : public IAudioProcessingObject,
   std::thread m_worker;
   std::mutex m_wrapperKeysMutex;  // the wrapper takes one update at a time, and both roads may be in use
 
+  // The dry delay's memory for the locked period, when the fader's own line is too short.
+  float* TakeFaderStorage(uint32_t frames, uint32_t channels);
+
   BypassFader m_fader;
+  std::unique_ptr<float[]> m_faderStorageOnHeap;  // for a dry delay that neither its line nor the pool holds
 };

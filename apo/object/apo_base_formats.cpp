@@ -100,7 +100,8 @@ HRESULT CApoBase::GetInputChannelCount(UINT32* count) {
 HRESULT CApoBase::GetLatency(HNSTIME* latency) {
   ScopeTrace trace(m_logger);
   if (!latency) return E_POINTER;
-  const uint64_t frames = m_dspModule ? 0 : m_wrapper->GetLatencyFrames() + m_wrapper->GetBlockFrames();
+  // A stream that passes untouched has no delay, whatever an earlier lock had.
+  const uint64_t frames = m_dspModule || m_initBypass ? 0 : m_wrapper->GetPathDelayFrames();
   *latency = m_info.sample_rate ? static_cast<HNSTIME>(frames * kTicksPerSecond / m_info.sample_rate) : 0;
   return S_OK;
 }

@@ -2,6 +2,9 @@
 #include "apo/object/apo_base.h"
 #include "apo/portable/channel_order.h"
 
+#include <algorithm>
+#include <new>
+
 namespace {
 
 HRESULT ReadFormat(APO_CONNECTION_DESCRIPTOR** connections, UNCOMPRESSEDAUDIOFORMAT& format) {
@@ -35,14 +38,17 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
 
   // A library that fails here must not silence the endpoint: it leads to the initial bypass below.
   m_wrapper->InitLibrary(&m_info);
+  const uint32_t maxDelay = m_wrapper->GetMaxPathDelayFrames();
   m_fader.Initialize({.processor = m_wrapper,
-                      .delayFrames = m_wrapper->GetLatencyFrames() + m_wrapper->GetBlockFrames(),
+                      .delayFrames = m_wrapper->GetPathDelayFrames(),
                       .crossfade = m_wrapper->SupportsCrossfade(),
                       .fadeFrames = m_wrapper->GetFadeFrames(),
                       .inputChannels = m_info.input_channels,
                       .outputChannels = m_info.output_channels,
                       .applyGains = false,
-                      .surroundPairs = {m_info.input_pairs_exchanged, m_info.output_pairs_exchanged}});
+                      .surroundPairs = {m_info.input_pairs_exchanged, m_info.output_pairs_exchanged},
+                      .maxDelayFrames = maxDelay,
+                      .storage = TakeFaderStorage(maxDelay, m_info.output_channels)});
 
   UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
   UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());
@@ -60,12 +66,28 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
   return E_OUTOFMEMORY;
 }
 
+// As the wrapper's output ring: from the pool, else from the heap; at lock time either way.
+float* CApoBase::TakeFaderStorage(uint32_t frames, uint32_t channels) {
+  m_faderStorageOnHeap.reset();
+  if (!BypassFader::NeedsStorage(frames, channels)) return nullptr;
+  const size_t samples = size_t{frames} * channels;
+  if (void* pooled = m_info.arena.Allocate(alignof(float), samples * sizeof(float)))
+    return static_cast<float*>(pooled);
+  m_faderStorageOnHeap.reset(new (std::nothrow) float[samples]);
+  if (!m_faderStorageOnHeap) {
+    Log(m_logger, LogLevel::kError, L"Allocate memory (%d byte) for the bypass delay failed.",
+        samples * sizeof(float));
+  }
+  return m_faderStorageOnHeap.get();
+}
+
 HRESULT CApoBase::UnlockForProcess() {
   ScopeTrace trace(m_logger);
   StopPropertyDelivery();
   const std::lock_guard lock(m_mutex);
   m_wrapper->CloseLibrary();
   m_fader.Reset();
+  m_faderStorageOnHeap.reset();
   m_info.arena.Rewind();
   LogToService(L"UnlockForProcess()");
   return S_OK;
@@ -86,7 +108,12 @@ VELMAR_RT_CODE void CApoBase::APOProcessImpl(UINT32 inputCount, APO_CONNECTION_P
   if (m_initBypass) {
     const APO_CONNECTION_PROPERTY& input = *inputs[0];
     APO_CONNECTION_PROPERTY& output = *outputs[0];
-    m_fader.PassThrough(SamplesOf(output), SamplesOf(input), input.u32ValidFrameCount, nullptr);
+    // What a silent buffer holds is undefined; the output that says so holds silence.
+    if (input.u32BufferFlags == BUFFER_SILENT) {
+      std::fill_n(SamplesOf(output), size_t{input.u32ValidFrameCount} * m_info.output_channels, 0.0f);
+    } else {
+      m_fader.PassThrough(SamplesOf(output), SamplesOf(input), input.u32ValidFrameCount, nullptr);
+    }
     output.u32BufferFlags = input.u32BufferFlags;
     output.u32ValidFrameCount = input.u32ValidFrameCount;
   } else if (m_wrapper->SupportsFade()) {

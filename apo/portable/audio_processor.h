@@ -11,6 +11,11 @@ class IAudioProcessor {
   // samples of a silent input.
   virtual void Process(uint32_t inputCount, APO_CONNECTION_PROPERTY** inputs, uint32_t outputCount,
                        APO_CONNECTION_PROPERTY** outputs, const float* gains) = 0;
+  // Frames from an input frame to its processed output, as the processing stands now. The real-time thread.
+  virtual uint32_t DelayFrames() const = 0;
+  // Forgets all the audio that it holds, so that the next output carries only what comes after. The
+  // real-time thread, between two calls of Process.
+  virtual void Restart() = 0;
 
  protected:
   ~IAudioProcessor() = default;

@@ -24,13 +24,17 @@ bool BypassFader::Initialize(const Config& config) {
 void BypassFader::Reset() {
   m_ringPosition = 0;
   m_config.fadeFrames = 0;
-  m_ring = nullptr;
+  m_config.storage = m_ring = nullptr;
 }
 
 bool BypassFader::ClearDelayLine() {
-  const uint64_t samples = uint64_t{m_config.delayFrames} * m_config.outputChannels;
-  m_ring = samples <= std::size(m_delayLine) ? m_delayLine : nullptr;
+  m_capacityFrames = std::max(m_config.delayFrames, m_config.maxDelayFrames);
+  const uint64_t samples = uint64_t{m_capacityFrames} * m_config.outputChannels;
+  m_ring = m_config.storage ? m_config.storage : samples <= std::size(m_delayLine) ? m_delayLine : nullptr;
+  if (!m_ring) m_capacityFrames = 0;
+  // Touches every page now, not on the real-time thread.
   if (m_ring) std::fill_n(m_ring, samples, 0.0f);
+  m_drySilentFrames = UINT32_MAX;
   return m_ring != nullptr;
 }
 
@@ -46,13 +50,15 @@ VELMAR_RT_CODE void BypassFader::Process(uint32_t, APO_CONNECTION_PROPERTY** inp
     dryGains[c] = gainsDb && c < m_config.inputChannels ? std::pow(10.0f, gainsDb[c] * 0.05f) : 1.0f;
   }
 
+  // A period is valid when any of its chunks carries audio.
   Chunk chunk = {input, output, gainsDb, gainsDb ? dryGains : nullptr};
   for (uint32_t left = input.u32ValidFrameCount; left > 0;) {
     const uint32_t frames = m_config.fadeFrames ? std::min(left, m_config.fadeFrames) : left;
     chunk.input.u32ValidFrameCount = chunk.output.u32ValidFrameCount = frames;
     chunk.output.u32BufferFlags = input.u32BufferFlags;
     m_config.crossfade ? Step(chunk) : StepWithoutCrossfade(chunk);
-    output.u32BufferFlags = chunk.output.u32BufferFlags;
+    if (output.u32BufferFlags != BUFFER_VALID || left == input.u32ValidFrameCount)
+      output.u32BufferFlags = chunk.output.u32BufferFlags;
     chunk.input.pBuffer += sizeof(float) * frames * m_config.inputChannels;
     chunk.output.pBuffer += sizeof(float) * frames * m_config.outputChannels;
     left -= frames;
@@ -85,30 +91,63 @@ VELMAR_RT_CODE void BypassFader::MixDry(float* output, const Chunk& chunk, uint3
 
 VELMAR_RT_CODE void BypassFader::Step(Chunk& chunk) {
   const uint32_t frames = chunk.input.u32ValidFrameCount;
+  FollowDelay(m_config.processor->DelayFrames());
   FollowTarget(m_targetBypass);
+  const bool dryHasAudio = m_drySilentFrames < m_config.delayFrames;
   switch (m_state) {
     case kPriming:
       RunProcessor(chunk);
       OutputDelayedDry(chunk);
       m_primingFrames += frames;
       if (m_primingFrames >= m_config.delayFrames) StartFade(kFadingIn);
-      break;
+      return SettleFlags(chunk, true, false, dryHasAudio);
     case kFadingIn:
       RunProcessor(chunk);
       if (CrossfadeDelayed(chunk, Fade::kIn)) m_state = kProcessing;
-      break;
+      return SettleFlags(chunk, true, true, dryHasAudio);
     case kPreparingBypass:
       OutputDelayedDry(chunk);
       RunProcessor(chunk);
       m_preparingFrames += frames;
       if (m_preparingFrames >= m_config.delayFrames) StartFade(kFadingOut);
-      break;
+      return SettleFlags(chunk, false, true, false);
     case kFadingOut:
       RunProcessor(chunk);
       if (CrossfadeDelayed(chunk, Fade::kOut)) m_state = kBypassed;
-      break;
-    case kBypassed: OutputDelayedDry(chunk); break;
-    default: RunProcessor(chunk); break;
+      return SettleFlags(chunk, true, true, dryHasAudio);
+    case kBypassed: OutputDelayedDry(chunk); return SettleFlags(chunk, true, false, dryHasAudio);
+    default: RunProcessor(chunk); return SettleFlags(chunk, false, true, false);
+  }
+}
+
+// The output is valid while either heard side still carries audio, and a silent one holds silence: the audio
+// engine reads it as zeros, and so does the rest of the period.
+VELMAR_RT_CODE void BypassFader::SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio) {
+  APO_CONNECTION_PROPERTY& output = chunk.output;
+  if ((dryHeard && dryHasAudio) || (wetHeard && output.u32BufferFlags == BUFFER_VALID)) {
+    output.u32BufferFlags = BUFFER_VALID;
+  } else if (output.u32BufferFlags == BUFFER_SILENT) {
+    std::fill_n(SamplesOf(output), size_t{output.u32ValidFrameCount} * m_config.outputChannels, 0.0f);
+  }
+}
+
+// The processor's delay changes only while it runs: the dry side then has to be moved to it. Where the dry
+// side is heard, it starts again from silence, since its ring holds the input at another delay.
+VELMAR_RT_CODE void BypassFader::FollowDelay(uint32_t frames) {
+  if (frames == m_config.delayFrames || frames > m_capacityFrames) return;
+  m_config.delayFrames = frames;
+  m_ringPosition = 0;
+  switch (m_state) {
+    case kPreparingBypass: m_preparingFrames = 0; return;
+    case kPriming:
+    case kFadingIn:
+    case kFadingOut:
+      std::fill_n(m_ring, size_t{frames} * m_config.outputChannels, 0.0f);
+      m_drySilentFrames = UINT32_MAX;
+      m_primingFrames = m_preparingFrames = 0;
+      m_state = m_state == kFadingOut ? kPreparingBypass : kPriming;
+      return;
+    default: return;
   }
 }
 
@@ -120,7 +159,11 @@ VELMAR_RT_CODE void BypassFader::FollowTarget(bool bypass) {
       break;
     case kBypassed:
       m_primingFrames = 0;
-      if (!bypass) m_state = kPriming;
+      if (!bypass) {
+        // Nothing that the processor held from before the bypass may come back.
+        m_config.processor->Restart();
+        m_state = kPriming;
+      }
       break;
     case kPriming: m_state = bypass ? kBypassed : kPriming; break;
     case kPreparingBypass: m_state = bypass ? kPreparingBypass : kProcessing; break;
@@ -152,6 +195,9 @@ VELMAR_RT_CODE uint32_t BypassFader::FramesBeforeWrap(const Chunk& chunk, uint32
 
 VELMAR_RT_CODE void BypassFader::FeedRing(const Chunk& chunk, uint32_t firstFrame, uint32_t frames) {
   MixDry(m_ring + m_ringPosition * m_config.outputChannels, chunk, firstFrame, frames);
+  m_drySilentFrames = chunk.input.u32BufferFlags == BUFFER_VALID ? 0
+                      : m_drySilentFrames > UINT32_MAX - frames  ? UINT32_MAX
+                                                                 : m_drySilentFrames + frames;
   m_ringPosition = (m_ringPosition + frames) % m_config.delayFrames;
 }
 
@@ -229,7 +275,10 @@ VELMAR_RT_CODE void BypassFader::FollowTargetWithoutCrossfade(bool bypass) {
     return;
   }
   if (m_state == kBypassed || m_state == kDryFadingIn) m_primingFrames = 0;
-  if (m_state == kBypassed) StartFade(kDryFadingOut);
+  if (m_state == kBypassed) {
+    m_config.processor->Restart();
+    StartFade(kDryFadingOut);
+  }
   if (m_state == kWetFadingOut) ReverseFade(kWetFadingIn);
   if (m_state == kDryFadingIn) ReverseFade(kDryFadingOut);
 }

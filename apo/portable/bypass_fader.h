@@ -35,10 +35,19 @@ class BypassFader {
     uint32_t outputChannels = 2;
     bool applyGains = true;                   // lets the callers' gains scale the dry signal
     SurroundPairExchange surroundPairs = {};  // which side has 7.1 in Windows' order
+    // The longest delay that the processor can come to; the dry signal follows it from chunk to chunk.
+    uint32_t maxDelayFrames = 0;
+    // Null, or room for the longest delay in the output's channels, for a delay that the line cannot hold.
+    float* storage = nullptr;
   };
 
-  // At every lock. False if the delay does not fit the delay line. The state and the target carry over.
+  // At every lock. False if the delay fits neither the storage nor the delay line. The state and the
+  // target carry over.
   bool Initialize(const Config& config);
+  // Whether a delay of `frames` in `channels` needs storage beyond the delay line.
+  static bool NeedsStorage(uint32_t frames, uint32_t channels) {
+    return uint64_t{frames} * channels > kDelayLineSamples;
+  }
   // At every unlock.
   void Reset();
   bool ClearDelayLine();
@@ -70,7 +79,9 @@ class BypassFader {
   void MixDry(float* output, const Chunk& chunk, uint32_t firstFrame, uint32_t frames) const;
 
   void Step(Chunk& chunk);
+  void FollowDelay(uint32_t frames);
   void FollowTarget(bool bypass);
+  void SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio);
   void StartFade(BypassFaderState fade);
   void ReverseFade(BypassFaderState fade);
   void OutputDelayedDry(const Chunk& chunk);
@@ -90,6 +101,8 @@ class BypassFader {
   uint32_t m_preparingFrames = 0;
   uint32_t m_fadeProgress = 0;  // frames into the present fade or silence
   uint32_t m_ringPosition = 0;
+  uint32_t m_capacityFrames = 0;
+  uint32_t m_drySilentFrames = UINT32_MAX;  // of the input that went into the ring last, saturating
   float* m_ring = nullptr;  // the delay line, while locked: the dry signal in the output's channels
   float m_delayLine[kDelayLineSamples] = {};
 };

@@ -18,6 +18,29 @@ VELMAR_RT_CODE bool LibWrapperBase::SupportsFade() const { return true; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetMaxOutputDelayFrames() const { return 0; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetOutputDelayFrames() const { return 0; }
 
+VELMAR_RT_CODE uint32_t LibWrapperBase::DelayFrames() const {
+  return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + m_delayFrames;
+}
+
+uint32_t LibWrapperBase::GetPathDelayFrames() const {
+  return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + GetPlannedOutputDelayFrames();
+}
+
+uint32_t LibWrapperBase::GetMaxPathDelayFrames() const {
+  return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + GetMaxOutputDelayFrames();
+}
+
+// The block being collected, the processed one and the output ring hold audio of before; the ring gives
+// silence until it has gone round again.
+VELMAR_RT_CODE void LibWrapperBase::Restart() {
+  if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
+  std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
+  std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
+  m_delayPosition = 0;
+  m_delayFilled = false;
+  RestartLibrary();
+}
+
 VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** inputs, uint32_t,
                                             APO_CONNECTION_PROPERTY** outputs, const float*) {
   const APO_CONNECTION_PROPERTY& input = *inputs[0];
@@ -34,7 +57,7 @@ VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** 
     // Zeros are processed after the tail too, so that the engine's state keeps up with time.
     if (input.pBuffer) std::fill_n(SamplesOf(input), size_t{frames} * m_apoInfo->input_channels, 0.0f);
     ProcessAudio(SamplesOf(output), SamplesOf(input), frames);
-    if (m_silentFrames < GetLatencyFrames() + GetBlockFrames()) {
+    if (m_silentFrames < DelayFrames()) {
       output.u32BufferFlags = BUFFER_VALID;
       m_silentFrames += frames;
     }
@@ -96,6 +119,8 @@ bool LibWrapperBase::ValidateApoInfo() {
   const SampleRateTable& rates = GetSampleRateTable();
   const auto found = rates.find(m_apoInfo->sample_rate);
   if (found == rates.end()) {
+    // Nothing may go on reporting the delay of an earlier stream.
+    m_blockFrames = m_latencyFrames = 0;
     Log(m_logger, LogLevel::kError, L"Unsupported sample rate: [%d]", m_apoInfo->sample_rate);
     return false;
   }

@@ -41,6 +41,10 @@ class LibWrapperBase : public IAudioProcessor {
   // After the input turns silent, the output stays valid until the delayed audio has left.
   void Process(uint32_t inputCount, APO_CONNECTION_PROPERTY** inputs, uint32_t outputCount,
                APO_CONNECTION_PROPERTY** outputs, const float* gains) override;
+  // The whole delay of the processed path: latency, the block that is being collected, the library's own
+  // further delay and the output delay, as the real-time thread applies them.
+  uint32_t DelayFrames() const override;
+  void Restart() override;
   virtual ~LibWrapperBase() = default;
 
   // Null unless the library is initialised.
@@ -54,10 +58,16 @@ class LibWrapperBase : public IAudioProcessor {
   // Null before the first InitLibrary.
   const ApoInfo* GetApoInfo() const { return m_apoInfo; }
 
-  // 0 before the first InitLibrary.
+  // 0 before the first InitLibrary, and after one that refused the rate.
   virtual uint32_t GetLatencyFrames() const;
   virtual uint32_t GetBlockFrames() const;
   virtual uint32_t GetFadeFrames() const;
+  // What the library delays beyond its latency, for as long as it is initialised.
+  virtual uint32_t GetLibraryDelayFrames() const { return 0; }
+  // The control threads' view of DelayFrames: what it is, or is about to be, after the last key.
+  uint32_t GetPathDelayFrames() const;
+  // The most that DelayFrames can become while locked.
+  uint32_t GetMaxPathDelayFrames() const;
 
   // A wrapper that does not want the bypass crossfader is told of a bypass through SetBypass.
   virtual bool SupportsCrossfade() const;
@@ -81,6 +91,10 @@ class LibWrapperBase : public IAudioProcessor {
 
   virtual uint32_t GetMaxOutputDelayFrames() const;
   virtual uint32_t GetOutputDelayFrames() const;
+  // The output delay that the last key asked for; the real-time thread takes it over between two blocks.
+  virtual uint32_t GetPlannedOutputDelayFrames() const { return GetOutputDelayFrames(); }
+  // Clears the library's histories before its next block. The real-time thread.
+  virtual void RestartLibrary() {}
 
   // Looks the stream's rate up and takes its block geometry.
   virtual bool ValidateApoInfo();

@@ -37,6 +37,8 @@ void LibWrapperMivo2::PublishSharingPlan() {
   m_sharingPlan = SharingPlan{extraChannels, extraChannels > 0 ? latencyFrames : 0};
 }
 
+uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const { return m_sharingPlan.load().delayFrames; }
+
 uint32_t LibWrapperMivo2::GetMaxOutputDelayFrames() const {
   return m_apoInfo ? m_apoInfo->sample_rate * kMaxAudioSharingLatencyMs / 1000 : 0;
 }

@@ -32,6 +32,7 @@ class LibWrapperMivo2 : public LibWrapperBase {
   void ProcessAudioBlock(float* outputBlock, float* inputBlock) override;
   uint32_t GetMaxOutputDelayFrames() const override;
   uint32_t GetOutputDelayFrames() const override;
+  uint32_t GetPlannedOutputDelayFrames() const override;
   bool ValidateApoInfo() override;
   bool AllocBuffer() override;
   void FreeBuffer() override;

@@ -1,6 +1,7 @@
 #include "apo/wrappers/lib_wrapper_vr.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "apo/portable/mix_matrix_table.h"
 #include "apo/property_keys.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kPrepareUnitFrames = 256;
+// The harmonic bass generator delays every channel by four blocks, whether it is on or off (mivo_vr.h).
+constexpr uint32_t kHarmonicBassDelayBlocks = 4;
 constexpr int32_t kStartingListenerDistanceCm = 300;
 constexpr size_t kVirtualizerConfigWords = 8;
 constexpr size_t kEngineOptimizerChannels = 10;
@@ -38,6 +41,7 @@ const SampleRateTable& LibWrapperVr::GetSampleRateTable() const { return EngineS
 bool LibWrapperVr::InitLibrary(ApoInfo* info) {
   ScopeTrace trace(m_logger);
   m_apoInfo = info;
+  m_refused = false;
   if (!info || !ValidateApoInfo()) return false;
 
   ReadInitParameters();
@@ -95,15 +99,26 @@ void LibWrapperVr::CloseLibrary() {
 
 // ---- While audio runs ----
 
+VELMAR_RT_CODE uint32_t LibWrapperVr::GetLibraryDelayFrames() const {
+  return m_libraryState && m_initInfo.harmonic_bass_on ? kHarmonicBassDelayBlocks * m_blockFrames : 0;
+}
+
+VELMAR_RT_CODE void LibWrapperVr::RestartLibrary() {
+  if (m_libraryState) mivo_vr_restart(m_libraryState);
+}
+
 VELMAR_RT_CODE void LibWrapperVr::ProcessAudioInLib(const mivo_vr_pcm_buffer_s* input,
                                                     const mivo_vr_pcm_buffer_s* output) {
   if (!m_libraryState || !input || !output) return;
   const uint32_t channels = mivo_vr_prepare(m_libraryState, m_blockFrames / kPrepareUnitFrames, input,
                                             nullptr, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, 0);
   if (channels == output->channels) {
+    // While prepare refused, the engine kept what it held from before; that must not play now.
+    if (std::exchange(m_refused, false)) mivo_vr_restart(m_libraryState);
     mivo_vr_process(m_libraryState, output, m_scratchMemory);
     return;
   }
+  m_refused = true;
   Log(m_logger, LogLevel::kError, L"mivo_vr_prepare failed, return value = %d.", channels);
   // The last block, played again and again, would buzz.
   WriteSilence(*output, m_blockFrames);

@@ -16,6 +16,7 @@ class LibWrapperVr final : public LibWrapperMivo2 {
 
   bool InitLibrary(ApoInfo* info) override;
   void CloseLibrary() override;
+  uint32_t GetLibraryDelayFrames() const override;
 
   void UpdatePropertyKeys(const PROPERTYKEY* key, IPropertyStore* store) override;
   void HandleRealTimeParams(const RealTimeParamsData* params) override;
@@ -26,6 +27,7 @@ class LibWrapperVr final : public LibWrapperMivo2 {
 
  private:
   void ProcessAudioInLib(const mivo_vr_pcm_buffer_s* input, const mivo_vr_pcm_buffer_s* output) override;
+  void RestartLibrary() override;
 
   void SetAudioOptimizerBands(uint32_t count, const uint32_t* frequencies,
                               const int32_t* const* gains) override;
@@ -48,4 +50,5 @@ class LibWrapperVr final : public LibWrapperMivo2 {
   mivo_vr_init_info_s m_initInfo = {};
   mivo_vr_state_s* m_libraryState = nullptr;
   void* m_phrtfBuffer = nullptr;  // holds the tuning records that m_initInfo points to
+  bool m_refused = false;         // the real-time thread's: prepare refused the last block
 };

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -24,9 +25,15 @@ struct Amplifier final : IAudioProcessor {
       line.pop_front();
     }
   }
+  uint32_t DelayFrames() const override { return static_cast<uint32_t>(line.size()); }
+  void Restart() override {
+    std::ranges::fill(line, 0.0f);
+    ++restarts;
+  }
 
   std::deque<float> line = std::deque<float>(kDelay);
   size_t frames = 0;
+  int restarts = 0;
 };
 
 class BypassFaderTest : public testing::Test {
@@ -50,8 +57,8 @@ class BypassFaderTest : public testing::Test {
       APO_CONNECTION_PROPERTY output = {reinterpret_cast<uintptr_t>(&out[i])};
       APO_CONNECTION_PROPERTY *inputs = &input, *outputs = &output;
       fader->Process(1, &inputs, 1, &outputs, gainsDb);
-      EXPECT_TRUE(output.u32ValidFrameCount == period && output.u32BufferFlags == flags &&
-                  output.u32Signature == 7);
+      EXPECT_TRUE(output.u32ValidFrameCount == period &&
+                  output.u32BufferFlags == expectedFlags.value_or(flags) && output.u32Signature == 7);
     }
     for (float& sample : out) sample /= Input(time++ - kDelay);
     return out;
@@ -68,6 +75,7 @@ class BypassFaderTest : public testing::Test {
   Amplifier amplifier;
   std::unique_ptr<BypassFader> fader = std::make_unique<BypassFader>();
   APO_BUFFER_FLAGS flags = BUFFER_VALID;
+  std::optional<APO_BUFFER_FLAGS> expectedFlags;  // of the output, if not those of the input
   bool varying = true;
   size_t time = kDelay;
 };
@@ -99,11 +107,15 @@ TEST_F(BypassFaderTest, DoesNotJumpWhenItsFirstFadeIsCalledOffBeforeItBegins) {
   }
 }
 
-TEST_F(BypassFaderTest, NeverPlaysWhatASilentBufferHeld) {
+TEST_F(BypassFaderTest, PlaysTheDryTailIntoSilenceButNeverWhatASilentBufferHeld) {
   Start(true);
   flags = BUFFER_SILENT;
-  Run(true, kDelay);
+  expectedFlags = BUFFER_VALID;
+  ExpectFade(Run(true, kDelay), 0, 1, 1);
+  expectedFlags = BUFFER_SILENT;
+  ExpectFade(Run(true, 512), 0, 0, 0);
   flags = BUFFER_VALID;
+  expectedFlags.reset();
   ExpectFade(Run(true, kDelay), 0, 0, 0);
 }
 

@@ -15,13 +15,6 @@ constexpr size_t kBlock = 256;
 const std::string kBlockIsFull = "Shared memory buffer full, clear all data in shared memory and retry";
 const std::string kBlockIsHeld = "Lock buffer failed in 20ms";
 
-// The block's name is the same for every process, and tests run side by side.
-struct ExclusiveUse {
-  ExclusiveUse() { WaitForSingleObject(mutex.get(), INFINITE); }
-  ~ExclusiveUse() { ReleaseMutex(mutex.get()); }
-  KernelHandle mutex{CreateMutexW(nullptr, FALSE, L"Global\\velmar-tests-audio-sharing")};
-};
-
 struct SharedAudio {
   std::vector<uint32_t> format;
   std::vector<uint64_t> timeStamps;
@@ -65,7 +58,7 @@ DWORD WINAPI RecordingWait(HANDLE object, DWORD milliseconds) {
 }
 
 // 5.1 into a stereo endpoint.
-class SharingPeer : private ExclusiveUse, public DllTest {
+class SharingPeer : private ExclusiveSharing, public DllTest {
  protected:
   void Lock(int32_t processingChannels, uint32_t rate = 48000) {
     endpoint.SetRecord("output-mode", FirstChannelsOfSix(processingChannels));

@@ -1,0 +1,222 @@
+// The delay that the object reports against the delay that its audio meets, and the audio that it still
+// holds when the input falls silent or comes back after a switch.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/host/dll/dll_test.h"
+#include "tests/host/dll/reference_engine.h"
+
+namespace test {
+namespace {
+
+constexpr size_t kClickAt = 1000;
+constexpr int32_t kSharing = -1;  // in place of a mode: 5.1 in four channels, of which two are shared
+constexpr size_t kLongestDelay = 768 + 1024 + 38400;
+
+struct Case {
+  const char* name;
+  int32_t mode;
+  bool harmonicBass = false;
+  int32_t sharingMs = 0;
+  InitForm form = InitForm::kThird;
+  uint32_t period = 480;
+};
+
+class Delay : private ExclusiveSharing, public DllTest {
+ protected:
+  void Configure(Endpoint& target, const Case& c) {
+    target.Set("harmonic-bass-enable", c.harmonicBass);
+    target.Set("extended-bed-enable", c.mode == MIVO_VR_MODE_ADVANCED_SPEAKERS);
+    target.Set("audio-sharing-enable", c.mode == kSharing);
+    target.Set("audio-sharing-latency", c.sharingMs);
+    if (c.mode == kSharing) {
+      target.SetRecord("output-mode", FirstChannelsOfSix(4));
+    } else {
+      target.Set("output-mode", c.mode);
+    }
+  }
+};
+
+// Where the loudest output of a click in the front left input lands, counted from the click.
+size_t ClickDelay(Stream& stream, uint32_t period = 0) {
+  Audio input(stream.Format().inputChannels, Signal(kClickAt + kLongestDelay + 4096));
+  input[0][kClickAt] = 0.5f;
+  const Audio output = Play(stream, input, period);
+  size_t loudest = 0;
+  float level = 0;
+  for (const Signal& signal : output) {
+    for (size_t i = 0; i < signal.size(); ++i) {
+      if (std::abs(signal[i]) > level) level = std::abs(signal[loudest = i]);
+    }
+  }
+  EXPECT_GT(level, 0.01f) << "the click did not come through";
+  return loudest - kClickAt;
+}
+
+const Case kCases[] = {
+    {"mono", MIVO_VR_MODE_MONO, false, 0, InitForm::kFirst, 1},
+    {"stereo", MIVO_VR_MODE_STEREO, true, 0, InitForm::kSecond, 2000},
+    {"stereo matrix", MIVO_VR_MODE_STEREO_MATRIX_ENCODED},
+    {"5.1", MIVO_VR_MODE_5_1, true, 0, InitForm::kFirst, 480},
+    {"5.1 matrix", MIVO_VR_MODE_5_1_MATRIX_ENCODED, false, 0, InitForm::kSecond, 1},
+    {"7.1", MIVO_VR_MODE_7_1, true, 0, InitForm::kThird, 2000},
+    {"5.1.2", MIVO_VR_MODE_5_1_2},
+    {"7.1.2", MIVO_VR_MODE_7_1_2, true},
+    {"headphones", MIVO_VR_MODE_HEADPHONES, false, 0, InitForm::kFirst, 2000},
+    {"headphones with heights", MIVO_VR_MODE_HEADPHONES_HEIGHTS, true, 0, InitForm::kSecond, 480},
+    {"speaker pairs", MIVO_VR_MODE_SPEAKER_PAIRS, false, 0, InitForm::kThird, 1},
+    {"speaker pairs with heights", MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS, true, 0, InitForm::kFirst, 480},
+    {"stereo speakers", MIVO_VR_MODE_STEREO_SPEAKERS, true, 0, InitForm::kSecond, 2000},
+    {"stereo speakers with heights", MIVO_VR_MODE_STEREO_SPEAKERS_HEIGHTS},
+    {"advanced speakers", MIVO_VR_MODE_ADVANCED_SPEAKERS, true, 0, InitForm::kFirst, 1},
+    {"sharing, no latency", kSharing, false, 0, InitForm::kSecond, 480},
+    {"sharing, 100 ms", kSharing, false, 100, InitForm::kFirst, 2000},
+    {"sharing, 100 ms, harmonic bass", kSharing, true, 100, InitForm::kThird, 1},
+    {"sharing, 800 ms", kSharing, false, 800, InitForm::kThird, 2000},
+    {"sharing, 800 ms, harmonic bass", kSharing, true, 800, InitForm::kSecond, 480},
+};
+
+TEST_F(Delay, TheReportedLatencyIsTheDelayThatAClickMeetsOnBothPaths) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Configure(endpoint, c);
+    Stream stream(endpoint, c.form);
+    stream.Lock({.inputChannels = 6});
+    const uint32_t reported = stream.LatencyFrames();
+    EXPECT_EQ(reported, 768 + (c.harmonicBass ? 1024 : 0) + 48 * c.sharingMs);
+    EXPECT_EQ(ClickDelay(stream, c.period), reported);
+    endpoint.Set("bypass", 1);
+    ClickDelay(stream, c.period);  // the fade
+    EXPECT_EQ(ClickDelay(stream, c.period), reported) << "bypassed";
+    endpoint.Set("bypass", 0);
+  }
+}
+
+TEST_F(Delay, AStreamThatPassesUntouchedReportsNone) {
+  for (const GUID& mode : {AUDIO_SIGNALPROCESSINGMODE_RAW, AUDIO_SIGNALPROCESSINGMODE_NOTIFICATION}) {
+    Stream stream(endpoint, InitForm::kSecond, mode);
+    stream.Lock();
+    EXPECT_EQ(stream.LatencyFrames(), 0u);
+    EXPECT_EQ(ClickDelay(stream), 0u);
+  }
+
+  endpoint.Set("max-instances", 1);
+  Stream first(endpoint), second(endpoint);
+  first.Lock();
+  second.Lock();
+  EXPECT_EQ(first.LatencyFrames(), 768u);
+  EXPECT_EQ(second.LatencyFrames(), 0u);
+  EXPECT_EQ(ClickDelay(second), 0u);
+  first.Unlock();
+  second.Unlock();
+  endpoint.Remove("max-instances");
+
+  first.Lock({176400});
+  EXPECT_EQ(first.LatencyFrames(), 3072u);
+  first.Unlock();
+  first.LockWithoutAsking({22050});
+  EXPECT_EQ(first.LatencyFrames(), 0u);
+  EXPECT_EQ(ClickDelay(first), 0u);
+}
+
+// The level of 20 ms windows of noise through a bypass and back: the two paths have the same level here, and
+// any step between them would dip where they are mixed.
+TEST_F(Delay, AFadeMixesTwoPathsInStep) {
+  const Case c = {"sharing, 100 ms, harmonic bass", kSharing, true, 100};
+  Configure(endpoint, c);
+  endpoint.SetRecord("output-mode", {MIVO_VR_MODE_STEREO, 2, 0});
+  Stream stream(endpoint);
+  stream.Lock();
+  const Audio input = uncorrelated_noise(2, -30, 48000);
+  const double steady = rms_db(settled(Play(stream, input)[0]));
+  for (const int32_t bypass : {1, 0}) {
+    endpoint.Set("bypass", bypass);
+    const Signal output = Play(stream, input)[0];
+    for (size_t at = 0; at + 960 <= output.size(); at += 960)
+      EXPECT_NEAR(rms_db(Samples(output).subspan(at, 960)), steady, 1) << "bypass " << bypass << " at " << at;
+  }
+}
+
+// Periods of noise, then silent buffers: heard are the samples of valid buffers, and the samples of a buffer
+// that says it is silent must be zeros. Valid zeros in place of the silent buffers show what is held.
+TEST_F(Delay, ValidBuffersCarryAllThatIsHeldAndSilentOnesNothing) {
+  const Case cases[] = {{"10 ms", MIVO_VR_MODE_STEREO},
+                        {"2,000 frames", MIVO_VR_MODE_STEREO, false, 0, InitForm::kThird, 2000},
+                        {"1 frame", MIVO_VR_MODE_STEREO, false, 0, InitForm::kThird, 1},
+                        {"harmonic bass", MIVO_VR_MODE_STEREO, true},
+                        {"sharing, 100 ms", kSharing, false, 100},
+                        {"bypassed", MIVO_VR_MODE_STEREO}};
+  const Audio noise = uncorrelated_noise(6, -20, 9600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(endpoint, c);
+    endpoint.Set("bypass", std::string_view(c.name) == "bypassed");
+    const auto render = [&](APO_BUFFER_FLAGS afterwards, size_t& validFrames) {
+      Stream stream(endpoint);
+      stream.Lock({.inputChannels = 6});
+      Play(stream, noise, c.period);
+      validFrames = 0;
+      Signal heard, input(6 * c.period), output(2 * c.period);
+      for (size_t frame = 0; frame < 12000; frame += c.period) {
+        std::ranges::fill(input, afterwards == BUFFER_SILENT ? NAN : 0.0f);
+        std::ranges::fill(output, NAN);
+        const APO_BUFFER_FLAGS flags = stream.ProcessPeriod(input, output, afterwards);
+        if (flags == BUFFER_SILENT) {
+          EXPECT_EQ(std::ranges::count(output, 0.0f), std::ssize(output)) << "at " << frame;
+          std::ranges::fill(output, 0.0f);
+        } else {
+          validFrames = frame + c.period;
+        }
+        heard.insert(heard.end(), output.begin(), output.end());
+      }
+      return heard;
+    };
+    size_t all = 0, tail = 0;
+    const Signal expected = render(BUFFER_VALID, all), heard = render(BUFFER_SILENT, tail);
+    const size_t delay = 768 + (c.harmonicBass ? 1024 : 0) + 48 * c.sharingMs;
+    EXPECT_GE(tail, delay);
+    EXPECT_LT(tail, delay + c.period);
+    // What the delay holds; beyond it, the filters ring on for a little while below -80 dBFS.
+    double lost = 0;
+    for (size_t i = 0; i < 2 * delay; ++i) lost = std::max(lost, std::abs(double{expected[i]} - heard[i]));
+    EXPECT_EQ(lost, 0);
+  }
+}
+
+// A tone, a switch away from the processed path, silence, and the switch undone: nothing of the tone may
+// come back.
+TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
+  const struct {
+    const char* name;
+    EndpointFormFactor formFactor;
+    int32_t mode;
+    const char* key;
+    int32_t away, back;
+  } cases[] = {
+      {"harmonic bass", Speakers, MIVO_VR_MODE_STEREO, "bypass", 1, 0},
+      {"headphones", Headphones, MIVO_VR_MODE_HEADPHONES, "bypass", 1, 0},
+      {"leveler", Speakers, MIVO_VR_MODE_STEREO, "bypass", 1, 0},
+      {"a refused mode", Speakers, MIVO_VR_MODE_STEREO, "output-mode", MIVO_VR_MODE_ADVANCED_SPEAKERS,
+       MIVO_VR_MODE_STEREO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Endpoint target(host, c.formFactor);
+    target.Set("output-mode", c.mode);
+    target.Set("harmonic-bass-enable", std::string_view(c.name) == "harmonic bass");
+    target.Set("volume-leveler-enable", std::string_view(c.name) == "leveler");
+    target.Set("volume-leveler-amount", 10);
+    Stream stream(target);
+    stream.Lock({.inputChannels = 6});
+    const Signal tone = sine(1000, -20, 24000, 48000);
+    Play(stream, Audio(6, tone));
+    target.Set(c.key, c.away);
+    Play(stream, Audio(6, tone));
+    Play(stream, Audio(6, Signal(24000)));
+    target.Set(c.key, c.back);
+    EXPECT_LT(db_from_amplitude(peak(Play(stream, Audio(6, Signal(48000))))), -100);
+  }
+}
+
+}  // namespace
+}  // namespace test
