@@ -347,6 +347,11 @@ void mivo_vr_reset(mivo_vr_state_s* state);
  * every setting stays. The output then holds only what comes after. Any thread. */
 void mivo_vr_restart(mivo_vr_state_s* state);
 
+/* While `hold` is non-zero, prepare puts nothing that was set into effect; what is set meanwhile waits and
+ * takes effect together with the first prepare after the hold ends. A caller can so fade its output out
+ * before a change that would be heard as a step. Any thread. */
+void mivo_vr_commit_hold(mivo_vr_state_s* state, uint32_t hold);
+
 /* Afterwards both blocks are the caller's again. */
 void mivo_vr_close(mivo_vr_state_s* state);
 
@@ -359,6 +364,11 @@ void mivo_vr_output_mode_set(mivo_vr_state_s* state, uint32_t mode, uint32_t out
 
 /* The channels of a mode before any custom matrix. Any thread. */
 uint32_t mivo_vr_output_channel_count_get(uint32_t mode);
+
+/* The channels that prepare would accept for this mode and matrix, as mivo_vr_output_mode_set takes them, or
+ * 0 if it would refuse the mode. Any thread. */
+uint32_t mivo_vr_output_mode_channels_get(const mivo_vr_state_s* state, uint32_t mode, uint32_t outputs,
+                                          const int32_t* matrix);
 
 /* ---- Gains, all db16 ---- */
 

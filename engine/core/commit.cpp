@@ -70,6 +70,15 @@ void engine_init_parameters(mivo_vr_state_s* state) {
   engine_commit_parameters(state);
 }
 
+uint32_t served_output_channels(const mivo_vr_init_info_s& info, const mivo_vr_output_mode_s& output) {
+  if (is_renderer_mode(output.mode) && !has_binaural_renderer(info)) return 0;
+  if ((is_speaker_pairs_mode(output.mode) || is_stereo_speakers_mode(output.mode)) && info.extended_bed)
+    return 0;
+  if (output.mode == MIVO_VR_MODE_ADVANCED_SPEAKERS && !(has_advanced_virtualizer(info) && output.has_matrix))
+    return 0;
+  return output.has_matrix ? output.matrix_outputs : mivo_vr_output_channel_count_get(output.mode);
+}
+
 void engine_commit_parameters(mivo_vr_state_s* state) {
   if (!std::exchange(state->dirty, false)) return;
   state->params.height_layout.commit();

@@ -13,6 +13,9 @@
 
 namespace mivo {
 
+// The channels that prepare lets process write in `output`; 0 when the configuration cannot serve it.
+uint32_t served_output_channels(const mivo_vr_init_info_s& info, const mivo_vr_output_mode_s& output);
+
 // Writes every default and commits it.
 void engine_init_parameters(mivo_vr_state_s* state);
 

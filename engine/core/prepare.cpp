@@ -70,22 +70,15 @@ void store_arguments(mivo_vr_state_s& state, const Arguments& given) {
 
 void try_commit(mivo_vr_state_s& state, const Arguments& given) {
   if (state_lock_try_enter(&state.lock) == kLockBusy) return;
+  // Read under the lock, so that a hold that came before a setter holds its value back too.
+  if (state.commit_held.load(std::memory_order_relaxed)) {
+    state_lock_leave(&state.lock);
+    return;
+  }
   state.dirty |= state.params.height_layout.set(given.height_layout != 0);
   state.dirty |= state.params.steering_available.set(has_classifier(state.info) || state.call.caller_steers);
   engine_commit_parameters(&state);
   state_lock_leave(&state.lock);
-}
-
-// 0 when the configuration cannot serve the active output mode.
-uint32_t output_channels(const mivo_vr_state_s& state) {
-  const mivo_vr_init_info_s& info = state.info;
-  const mivo_vr_output_mode_s& output = state.params.output.active;
-  if (is_renderer_mode(output.mode) && !has_binaural_renderer(info)) return 0;
-  if ((is_speaker_pairs_mode(output.mode) || is_stereo_speakers_mode(output.mode)) && info.extended_bed)
-    return 0;
-  if (output.mode == MIVO_VR_MODE_ADVANCED_SPEAKERS && !(has_advanced_virtualizer(info) && output.has_matrix))
-    return 0;
-  return output.has_matrix ? output.matrix_outputs : mivo_vr_output_channel_count_get(output.mode);
 }
 
 uint32_t engine_prepare(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s& input, const Arguments& given) {
@@ -107,7 +100,7 @@ uint32_t engine_prepare(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s& inpu
   }
   if (given.object_metadata && !had_objects) object_stream_restart(*state);
 
-  const uint32_t outputs = output_channels(*state);
+  const uint32_t outputs = served_output_channels(state->info, state->params.output.active);
   channel_map_take(*state, given.channel_map, outputs);
   return outputs;
 }
@@ -116,6 +109,10 @@ uint32_t engine_prepare(mivo_vr_state_s* state, const mivo_vr_pcm_buffer_s& inpu
 }  // namespace mivo
 
 using namespace mivo;
+
+void mivo_vr_commit_hold(mivo_vr_state_s* state, uint32_t hold) {
+  state->commit_held.store(hold != 0, std::memory_order_relaxed);
+}
 
 uint32_t mivo_vr_prepare(mivo_vr_state_s* state, uint32_t frames, const mivo_vr_pcm_buffer_s* input,
                          const side_metadata_frame_s* object_metadata, uint32_t metadata_offset,

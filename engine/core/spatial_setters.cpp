@@ -41,14 +41,28 @@ uint32_t mivo_vr_output_channel_count_get(uint32_t mode) {
   return mode < std::size(kChannels) ? kChannels[mode] : 2;
 }
 
+namespace {
+
+mivo_vr_output_mode_s output_mode(const mivo_vr_state_s* state, const mivo_vr_output_mode_s& from,
+                                  uint32_t mode, uint32_t outputs, const int32_t* matrix) {
+  mivo_vr_output_mode_s output = from;
+  output.mode = served_mode(mode, state->info.path_mode);
+  output.has_matrix = matrix && outputs <= kMaxOutputChannels;
+  if (output.has_matrix) take_matrix(output, outputs, matrix);
+  return output;
+}
+
+}  // namespace
+
 void mivo_vr_output_mode_set(mivo_vr_state_s* state, uint32_t mode, uint32_t outputs, const int32_t* matrix) {
   change_pending(state, [&] {
-    mivo_vr_output_mode_s output = state->params.output.pending;
-    output.mode = served_mode(mode, state->info.path_mode);
-    output.has_matrix = matrix && outputs <= kMaxOutputChannels;
-    if (output.has_matrix) take_matrix(output, outputs, matrix);
-    return state->params.output.set(output);
+    return state->params.output.set(output_mode(state, state->params.output.pending, mode, outputs, matrix));
   });
+}
+
+uint32_t mivo_vr_output_mode_channels_get(const mivo_vr_state_s* state, uint32_t mode, uint32_t outputs,
+                                          const int32_t* matrix) {
+  return served_output_channels(state->info, output_mode(state, {}, mode, outputs, matrix));
 }
 
 void mivo_vr_surround_decoder_enable_set(mivo_vr_state_s* state, int32_t enable) {

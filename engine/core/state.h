@@ -129,6 +129,7 @@ struct mivo_vr_state_s {
   mivo::engine_params_s params;
   std::atomic<bool> reset_requested;    // by mivo_vr_reset, of the next process
   std::atomic<bool> restart_requested;  // by mivo_vr_restart, of the next process
+  std::atomic<bool> commit_held;        // by mivo_vr_commit_hold
 
   mivo::call_s call;
   mivo::frame_path_e frame_path;  // of the last process

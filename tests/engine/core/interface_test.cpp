@@ -58,9 +58,22 @@ TEST(Interface, RefusesOrReplacesModesThatWereNotBuilt) {
     mivo_vr_init_info_s info = plain_info(48000, path_mode);
     info.extended_bed = extended_bed;
     Engine engine(info);
+    EXPECT_EQ(mivo_vr_output_mode_channels_get(engine, mode, outputs, outputs ? matrix : nullptr), expected)
+        << "asked of mode " << mode << " in path mode " << path_mode;
     mivo_vr_output_mode_set(engine, mode, outputs, outputs ? matrix : nullptr);
     EXPECT_EQ(engine.prepare(channels(2)), expected) << "mode " << mode << " in path mode " << path_mode;
   }
+}
+
+TEST(Interface, WhatIsSetDuringAHoldWaitsForItsEnd) {
+  Engine engine;
+  const Audio input = uncorrelated_noise(2, -20, 4096);
+  const double level = rms_db(settled(engine.run(input)[0]));
+  mivo_vr_commit_hold(engine, 1);
+  mivo_vr_system_gain_set(engine, -96);
+  EXPECT_NEAR(rms_db(settled(engine.run(input)[0])), level, 0.1);
+  mivo_vr_commit_hold(engine, 0);
+  EXPECT_NEAR(rms_db(settled(engine.run(input)[0])), level - 6, 0.1);
 }
 
 TEST(Interface, ReturnsTheCallersSteeringOnlyWhenItIsComplete) {
