@@ -1,7 +1,9 @@
 #include "apo/wrappers/lib_wrapper_base.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <numbers>
 
 namespace {
 
@@ -49,6 +51,7 @@ VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** 
   output.u32ValidFrameCount = frames;
   output.u32BufferFlags = input.u32BufferFlags;
   if (!m_apoInfo || frames == 0) return;
+  m_streaming.store(true, std::memory_order_relaxed);
 
   if (input.u32BufferFlags == BUFFER_VALID) {
     m_silentFrames = 0;
@@ -71,6 +74,7 @@ VELMAR_RT_CODE void LibWrapperBase::ProcessAudio(float* output, float* input, ui
 
   while (frames > 0) {
     if (m_fillFrames >= GetBlockFrames()) {
+      SteerSwitch();
       ProcessAudioBlock(m_outBuffer, m_inBuffer);
       FollowOutputDelay();
       m_fillFrames = 0;
@@ -79,6 +83,7 @@ VELMAR_RT_CODE void LibWrapperBase::ProcessAudio(float* output, float* input, ui
     const uint32_t piece = std::min(frames, GetBlockFrames() - m_fillFrames);
     std::copy_n(input, piece * inputChannels, m_inBuffer + m_fillFrames * inputChannels);
     CopyThroughDelayLine(output, m_outBuffer + m_fillFrames * outputChannels, piece);
+    ApplySwitchGain(output, piece);
     m_fillFrames += piece;
     input += piece * inputChannels;
     output += piece * outputChannels;
@@ -115,7 +120,68 @@ VELMAR_RT_CODE void LibWrapperBase::CopyThroughDelayLine(float* output, const fl
   }
 }
 
+// ---- Switches ----
+
+bool LibWrapperBase::BeginSwitch(bool needed) {
+  if (!needed || !m_streaming.load(std::memory_order_relaxed)) return false;
+  HoldLibraryChanges(true);
+  m_switchRequests.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+// A second request, in case the first switch went by before the change was complete.
+void LibWrapperBase::EndSwitch(bool begun) {
+  if (begun) m_switchRequests.fetch_add(1, std::memory_order_release);
+}
+
+// Between two blocks: a fade-out that is over lets the change in, and a new request turns any phase round.
+VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
+  if (m_switchPhase == SwitchPhase::kFadingOut && m_switchFrames >= GetFadeFrames()) {
+    m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
+    HoldLibraryChanges(false);
+    Restart();
+    m_switchPhase = SwitchPhase::kMuted;
+    m_switchFrames = 0;
+  }
+  if (m_switchRequests.load(std::memory_order_acquire) != m_switchesServed &&
+      m_switchPhase != SwitchPhase::kFadingOut) {
+    m_switchPhase = SwitchPhase::kFadingOut;
+    // The share of the fade-out at which the raised cosine has the present gain.
+    const float share = std::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
+    m_switchFrames = static_cast<uint32_t>(share * static_cast<float>(GetFadeFrames()));
+  }
+}
+
+// Fades of one fade length, and silence for the path's whole delay between them. A fade is half a period of
+// a raised cosine: no corner at either end, which a linear one would make heard as a faint tick.
+VELMAR_RT_CODE void LibWrapperBase::ApplySwitchGain(float* output, uint32_t frames) {
+  if (m_switchPhase == SwitchPhase::kSteady) return;
+  const uint32_t channels = m_apoInfo->output_channels;
+  const auto fade = static_cast<float>(GetFadeFrames());
+  for (uint32_t frame = 0; frame < frames; ++frame, ++m_switchFrames) {
+    const float share = std::min(static_cast<float>(m_switchFrames) / fade, 1.0f);
+    const float progress = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * share);
+    switch (m_switchPhase) {
+      case SwitchPhase::kFadingOut: m_switchGain = 1 - progress; break;
+      case SwitchPhase::kMuted:
+        m_switchGain = 0;
+        if (m_switchFrames >= DelayFrames()) {
+          m_switchPhase = SwitchPhase::kFadingIn;
+          m_switchFrames = 0;
+        }
+        break;
+      default:
+        m_switchGain = progress;
+        if (share >= 1) m_switchPhase = SwitchPhase::kSteady;
+        break;
+    }
+    for (uint32_t c = 0; c < channels; ++c) *output++ *= m_switchGain;
+  }
+}
+
 bool LibWrapperBase::ValidateApoInfo() {
+  // The keys of a lock are applied before audio runs, without switches.
+  m_streaming = false;
   const SampleRateTable& rates = GetSampleRateTable();
   const auto found = rates.find(m_apoInfo->sample_rate);
   if (found == rates.end()) {
@@ -145,6 +211,9 @@ bool LibWrapperBase::AllocBuffer() {
   if (!m_apoInfo) return false;
   // The last stream may have had longer blocks.
   m_fillFrames = m_silentFrames = m_delayFrames = m_delayPosition = 0;
+  m_switchesServed = m_switchRequests;
+  m_switchPhase = SwitchPhase::kSteady;
+  m_switchGain = 1;
 
   const size_t frames = GetBlockFrames();
   m_inBuffer =

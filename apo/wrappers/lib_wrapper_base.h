@@ -2,6 +2,7 @@
 // into the library's fixed blocks, and scalar property values into calls of its setters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,6 +96,16 @@ class LibWrapperBase : public IAudioProcessor {
   virtual uint32_t GetPlannedOutputDelayFrames() const { return GetOutputDelayFrames(); }
   // Clears the library's histories before its next block. The real-time thread.
   virtual void RestartLibrary() {}
+  // Holds back what is set in the library from its next block on, or lets it take effect. Any thread.
+  virtual void HoldLibraryChanges(bool) {}
+
+  // A change that would be heard as a step is made under a switch, while audio runs: the output fades out,
+  // the change takes effect, the path starts afresh, and once its new delay has passed it fades in. Between
+  // BeginSwitch and EndSwitch the control thread makes the change. Without audio the change is made at once.
+  bool BeginSwitch(bool needed);
+  void EndSwitch(bool begun);
+  // The real-time thread: whether a change that waits for a switch may be taken over now.
+  bool MayTakeChanges() const { return m_switchPhase != SwitchPhase::kFadingOut; }
 
   // Looks the stream's rate up and takes its block geometry.
   virtual bool ValidateApoInfo();
@@ -119,9 +130,13 @@ class LibWrapperBase : public IAudioProcessor {
   Util::ILogger* const m_logger = GetLogger(m_loggerKeyword);
 
  private:
+  enum class SwitchPhase { kSteady, kFadingOut, kMuted, kFadingIn };
+
   bool AllocDelayBuffer();
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
+  void SteerSwitch();
+  void ApplySwitchGain(float* output, uint32_t frames);
 
   float* m_inBuffer = nullptr;   // the block being collected
   float* m_outBuffer = nullptr;  // the block before it, processed
@@ -133,4 +148,11 @@ class LibWrapperBase : public IAudioProcessor {
   uint32_t m_delayFrames = 0;                    // the ring's present length
   uint32_t m_delayPosition = 0;
   bool m_delayFilled = false;
+
+  std::atomic<bool> m_streaming = false;       // the real-time thread has processed since the lock
+  std::atomic<uint32_t> m_switchRequests = 0;  // by the control threads
+  uint32_t m_switchesServed = 0;               // the real-time thread's, like the rest
+  SwitchPhase m_switchPhase = SwitchPhase::kSteady;
+  uint32_t m_switchFrames = 0;  // into the present phase
+  float m_switchGain = 1;
 };

@@ -31,11 +31,13 @@ uint32_t LibWrapperMivo2::GetProcessingChannelCount() const {
   return IsAudioSharingActive() ? m_apoInfo->processing_channels.load() : m_apoInfo->output_channels;
 }
 
-void LibWrapperMivo2::PublishSharingPlan() {
+LibWrapperMivo2::SharingPlan LibWrapperMivo2::PlannedSharing() const {
   const uint32_t extraChannels = GetProcessingChannelCount() - m_apoInfo->output_channels;
   const uint32_t latencyFrames = m_apoInfo->sample_rate * m_audioSharingLatencyMs / 1000;
-  m_sharingPlan = SharingPlan{extraChannels, extraChannels > 0 ? latencyFrames : 0};
+  return {extraChannels, extraChannels > 0 ? latencyFrames : 0};
 }
+
+void LibWrapperMivo2::PublishSharingPlan() { m_sharingPlan = PlannedSharing(); }
 
 uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const { return m_sharingPlan.load().delayFrames; }
 
@@ -65,6 +67,7 @@ bool LibWrapperMivo2::AllocBuffer() {
     if (!m_emptyBuffer) return false;
   }
 
+  m_modeServed = true;
   const PROPERTYKEY outputMode = HuxKey(HuxPid::kOutputMode);
   UpdatePropertyKeys(&outputMode, m_apoInfo->endpoint_store.Get());
   Log(m_logger, LogLevel::kVerbose, L"Intermediate channels = %d, Output channels = %d",
@@ -106,7 +109,7 @@ VELMAR_RT_CODE uint32_t LibWrapperMivo2::GetOutputDelayFrames() const { return m
 
 VELMAR_RT_CODE void LibWrapperMivo2::ProcessAudioBlock(float* outputBlock, float* inputBlock) {
   if (!m_apoInfo) return;
-  m_blockPlan = m_sharingPlan;
+  if (MayTakeChanges()) m_blockPlan = m_sharingPlan;
 
   void* inputPointers[kMaxChannels];
   const mivo_vr_pcm_buffer_s input = DescribeInput(inputBlock, inputPointers);

@@ -26,6 +26,8 @@ class LibWrapperMivo2 : public LibWrapperBase {
   virtual void SetRegulatorTuning(uint32_t count, const uint32_t* frequencies, const int32_t* low,
                                   const int32_t* high, const uint32_t* isolated) = 0;
   virtual uint32_t GetOutputModeChannelCount(uint32_t mode) const = 0;
+  // The channels that the library would render with this mode and matrix, 0 if it refuses them.
+  virtual uint32_t GetServedChannelCount(uint32_t mode, uint32_t channels, const int32_t* matrix) const = 0;
   // `matrix` is null or has `channels` gains for each channel of the mode.
   virtual void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) = 0;
 
@@ -46,11 +48,14 @@ class LibWrapperMivo2 : public LibWrapperBase {
   struct alignas(8) SharingPlan {
     uint32_t extraChannels;  // 0 unless audio sharing is active
     uint32_t delayFrames;
+
+    bool operator==(const SharingPlan&) const = default;
   };
 
   // The control threads' view: what the engine is to render.
   uint32_t GetProcessingChannelCount() const;
   bool IsAudioSharingActive() const;
+  SharingPlan PlannedSharing() const;
   void PublishSharingPlan();
 
   mivo_vr_pcm_buffer_s DescribeInput(float* inputBlock, void** pointers) const;
@@ -72,6 +77,7 @@ class LibWrapperMivo2 : public LibWrapperBase {
   bool m_audioSharingEnabled = false;
   uint32_t m_spatialEnable = 0;
   uint32_t m_audioSharingLatencyMs = 0;
+  bool m_modeServed = true;  // the library renders the output mode that was set last
 
   std::atomic<SharingPlan> m_sharingPlan = SharingPlan{};
   static_assert(decltype(m_sharingPlan)::is_always_lock_free);

@@ -115,8 +115,14 @@ void LibWrapperMivo2::UpdateRegulator(IPropertyStore* store) {
 void LibWrapperMivo2::UpdateAudioSharingLatency(IPropertyStore* store) {
   const std::optional<uint32_t> milliseconds = ReadDwordProperty(kAudioSharingLatencyKey, store);
   if (!milliseconds) return;
-  m_audioSharingLatencyMs = std::clamp(static_cast<int32_t>(*milliseconds), 0, kMaxAudioSharingLatencyMs);
+  const auto given =
+      static_cast<uint32_t>(std::clamp(static_cast<int32_t>(*milliseconds), 0, kMaxAudioSharingLatencyMs));
+  const SharingPlan before = PlannedSharing();
+  m_audioSharingLatencyMs = given;
+  // The ring starts again at its new length, so the output would stop and start with a jump.
+  const bool switched = BeginSwitch(PlannedSharing() != before);
   PublishSharingPlan();
+  EndSwitch(switched);
   LogSetting(m_logger, L"| audio-sharing-latency                          |     0 |   800 | %s%d",
              m_audioSharingLatencyMs, 0);
 }
@@ -141,9 +147,15 @@ void LibWrapperMivo2::UpdateOutputMode(IPropertyStore* store) {
         record.channels, record.mode, record.matrix.size(), ArrayText(record.matrix));
   }
 
-  // A block that falls between these two finds another channel count than it expects, and is silent.
+  // The path changes under a switch where a step would be heard: where audio sharing starts, stops or changes
+  // its delay, and where the library refuses a mode or renders again. Elsewhere the library changes smoothly.
+  const bool served =
+      GetServedChannelCount(record.mode, record.channels, DataOrNull(record.matrix)) == record.channels;
+  const bool switched = BeginSwitch(served != m_modeServed || PlannedSharing() != m_sharingPlan.load());
   SetOutputMode(record.mode, record.channels, DataOrNull(record.matrix));
+  m_modeServed = served;
   PublishSharingPlan();
+  EndSwitch(switched);
 
   LogSetting(m_logger, L"| output-mode:processing_mode                    |     0 |    15 | %s%d",
              record.mode, MIVO_VR_MODE_STEREO);

@@ -190,6 +190,14 @@ uint32_t LibWrapperVr::GetOutputModeChannelCount(uint32_t mode) const {
   return mivo_vr_output_channel_count_get(mode);
 }
 
+uint32_t LibWrapperVr::GetServedChannelCount(uint32_t mode, uint32_t channels, const int32_t* matrix) const {
+  return m_libraryState ? mivo_vr_output_mode_channels_get(m_libraryState, mode, channels, matrix) : 0;
+}
+
+VELMAR_RT_CODE void LibWrapperVr::HoldLibraryChanges(bool hold) {
+  if (m_libraryState) mivo_vr_commit_hold(m_libraryState, hold);
+}
+
 void LibWrapperVr::SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) {
   mivo_vr_output_mode_set(m_libraryState, mode, channels, matrix);
 }

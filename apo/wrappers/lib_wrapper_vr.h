@@ -36,6 +36,8 @@ class LibWrapperVr final : public LibWrapperMivo2 {
   void SetRegulatorTuning(uint32_t count, const uint32_t* frequencies, const int32_t* low,
                           const int32_t* high, const uint32_t* isolated) override;
   uint32_t GetOutputModeChannelCount(uint32_t mode) const override;
+  uint32_t GetServedChannelCount(uint32_t mode, uint32_t channels, const int32_t* matrix) const override;
+  void HoldLibraryChanges(bool hold) override;
   void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) override;
 
   void ReadInitParameters();

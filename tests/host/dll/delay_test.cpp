@@ -22,6 +22,13 @@ struct Case {
   uint32_t period = 480;
 };
 
+// Audio sharing with 100 ms, of 5.1 in four channels.
+void ConfigureSharing(Endpoint& target) {
+  target.SetRecord("output-mode", FirstChannelsOfSix(4));
+  target.Set("audio-sharing-enable", 1);
+  target.Set("audio-sharing-latency", 100);
+}
+
 class Delay : private ExclusiveSharing, public DllTest {
  protected:
   void Configure(Endpoint& target, const Case& c) {
@@ -198,11 +205,14 @@ TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
       {"leveler", Speakers, MIVO_VR_MODE_STEREO, "bypass", 1, 0},
       {"a refused mode", Speakers, MIVO_VR_MODE_STEREO, "output-mode", MIVO_VR_MODE_ADVANCED_SPEAKERS,
        MIVO_VR_MODE_STEREO},
+      {"audio sharing", Speakers, kSharing, "audio-sharing-enable", 0, 1},
+      {"spatial", Speakers, kSharing, "spatial-enable", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Endpoint target(host, c.formFactor);
     target.Set("output-mode", c.mode);
+    if (c.mode == kSharing) ConfigureSharing(target);
     target.Set("harmonic-bass-enable", std::string_view(c.name) == "harmonic bass");
     target.Set("volume-leveler-enable", std::string_view(c.name) == "leveler");
     target.Set("volume-leveler-amount", 10);
@@ -215,6 +225,50 @@ TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
     Play(stream, Audio(6, Signal(24000)));
     target.Set(c.key, c.back);
     EXPECT_LT(db_from_amplitude(peak(Play(stream, Audio(6, Signal(48000))))), -100);
+  }
+}
+
+// The loudest 5 ms above 10 kHz, in steps of 1 ms. A period of a 1 kHz tone is 48 frames.
+double LoudestHighs(const Signal& signal) {
+  double loudest = -400;
+  for (size_t at = 0; at + 240 <= signal.size(); at += 48)
+    loudest = std::max(loudest, band_db(Samples(signal).subspan(at, 240), 10000, 24000, 48000));
+  return loudest;
+}
+
+TEST_F(Delay, NoSwitchClicks) {
+  const struct {
+    const char* name;
+    int32_t mode;
+    const char* key;
+    std::vector<int32_t> values;
+  } cases[] = {
+      {"bypass", MIVO_VR_MODE_STEREO, "bypass", {1, 0}},
+      {"a refused mode",
+       MIVO_VR_MODE_STEREO,
+       "output-mode",
+       {MIVO_VR_MODE_ADVANCED_SPEAKERS, MIVO_VR_MODE_STEREO}},
+      {"audio sharing", kSharing, "audio-sharing-enable", {0, 1}},
+      {"spatial", kSharing, "spatial-enable", {1, 0}},
+      {"sharing latency", kSharing, "audio-sharing-latency", {0, 800, 100}},
+  };
+  const Audio tone(6, sine(1000, -20, 24000, 48000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    endpoint.Set("output-mode", c.mode);
+    if (c.mode == kSharing) ConfigureSharing(endpoint);
+    Stream stream(endpoint);
+    stream.Lock({.inputChannels = 6});
+    Play(stream, tone);
+    const double steady = LoudestHighs(Play(stream, tone)[0]);
+    EXPECT_LT(steady, -60);
+    for (const int32_t value : c.values) {
+      endpoint.Set(c.key, value);
+      for (int half = 0; half < 4; ++half)
+        EXPECT_LT(LoudestHighs(Play(stream, tone)[0]), steady + 20) << c.key << " " << value << ", " << half;
+    }
+    endpoint.Set("spatial-enable", 0);
+    endpoint.Set("audio-sharing-enable", 0);
   }
 }
 

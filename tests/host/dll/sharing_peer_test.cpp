@@ -121,17 +121,21 @@ TEST_F(SharingPeer, TheLatencyDelaysTheMainOutputUntilSpatialSuspendsBoth) {
   LockAndOpen(4);
   EXPECT_TRUE(Play(stream, input) == ReferenceEngine::Delayed(main, kBlock + 4800));
 
+  // Sharing goes on while the output fades out, four blocks.
   endpoint.Set("spatial-enable", 1);
-  const size_t chunks = Read().timeStamps.size();
   Play(stream, Audio(6, Signal(8 * kBlock)));
+  const size_t chunks = Read().timeStamps.size();
   const Audio suspended = Play(stream, only_in(0, 6, input[0]));
   EXPECT_LT(match(suspended[0], input[0], 3 * kBlock).error_db, -40);
   EXPECT_EQ(Read().timeStamps.size(), chunks);
 
-  // What the ring held when it was suspended is not played.
+  // What the ring held when it was suspended is not played: with the input silent, nothing is.
+  Play(stream, Audio(6, Signal(8 * kBlock)));
   endpoint.Set("spatial-enable", 0);
-  EXPECT_EQ(peak(Play(stream, Noise(4))), 0);
-  EXPECT_EQ(Read().timeStamps.size(), chunks + 4);
+  EXPECT_LT(db_from_amplitude(peak(Play(stream, Audio(6, Signal(4800 + 16 * kBlock))))), -100);
+  const size_t resumed = Read().timeStamps.size();
+  Play(stream, Noise(4));
+  EXPECT_EQ(Read().timeStamps.size(), resumed + 4);
   EXPECT_FALSE(log.Contains("mivo_vr_prepare failed"));
 }
 
@@ -162,6 +166,7 @@ TEST_F(SharingPeer, TheHeaderFollowsAChannelCountThatChangesWhileAudioRuns) {
   Play(stream, Noise(1));
   for (uint32_t channels : {10, 3}) {
     endpoint.SetRecord("output-mode", FirstChannelsOfSix(channels));
+    Play(stream, Noise(12));  // the output fades out and in around the change
     ExpectAudible();
     const SharedAudio shared = Read();
     EXPECT_EQ(shared.format, FloatHeader(channels - 2));
