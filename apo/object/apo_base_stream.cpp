@@ -38,6 +38,9 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
 
   // A library that fails here must not silence the endpoint: it leads to the initial bypass below.
   m_wrapper->InitLibrary(&m_info);
+  UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
+  UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());
+  // After the keys, which may add the audio-sharing latency to the delay that the dry path takes.
   const uint32_t maxDelay = m_wrapper->GetMaxPathDelayFrames();
   m_fader.Initialize({.processor = m_wrapper,
                       .delayFrames = m_wrapper->GetPathDelayFrames(),
@@ -50,8 +53,6 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
                       .maxDelayFrames = maxDelay,
                       .storage = TakeFaderStorage(maxDelay, m_info.output_channels)});
 
-  UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
-  UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());
   m_initBypass = CheckInitBypassFlag();
   UpdateBypassFlag();
 

@@ -91,8 +91,9 @@ VELMAR_RT_CODE void BypassFader::MixDry(float* output, const Chunk& chunk, uint3
 
 VELMAR_RT_CODE void BypassFader::Step(Chunk& chunk) {
   const uint32_t frames = chunk.input.u32ValidFrameCount;
-  FollowDelay(m_config.processor->DelayFrames());
   FollowTarget(m_targetBypass);
+  // While bypassed the processor rests, and its delay stays as it was.
+  if (m_state != kBypassed) FollowDelay(m_config.processor->DelayFrames());
   const bool dryHasAudio = m_drySilentFrames < m_config.delayFrames;
   switch (m_state) {
     case kPriming:

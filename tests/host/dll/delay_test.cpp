@@ -45,8 +45,8 @@ class Delay : private ExclusiveSharing, public DllTest {
 };
 
 // Where the loudest output of a click in the front left input lands, counted from the click.
-size_t ClickDelay(Stream& stream, uint32_t period = 0) {
-  Audio input(stream.Format().inputChannels, Signal(kClickAt + kLongestDelay + 4096));
+size_t ClickDelay(Stream& stream, uint32_t period = 0, size_t longest = kLongestDelay) {
+  Audio input(stream.Format().inputChannels, Signal(kClickAt + longest + 4096));
   input[0][kClickAt] = 0.5f;
   const Audio output = Play(stream, input, period);
   size_t loudest = 0;
@@ -97,6 +97,17 @@ TEST_F(Delay, TheReportedLatencyIsTheDelayThatAClickMeetsOnBothPaths) {
     EXPECT_EQ(ClickDelay(stream, c.period), reported) << "bypassed";
     endpoint.Set("bypass", 0);
   }
+}
+
+// 800 ms at 192 kHz in four channels is twice what the fader's own line holds.
+TEST_F(Delay, ALongDryDelayTakesItsMemoryAtLock) {
+  Configure(endpoint, {"sharing, 800 ms", kSharing, false, 800});
+  endpoint.SetRecord("output-mode", FirstChannelsOfSix(6));
+  endpoint.Set("bypass", 1);
+  Stream stream(endpoint);
+  stream.Lock({192000, 6, 4});
+  ASSERT_EQ(stream.LatencyFrames(), 3072u + 153'600);
+  EXPECT_EQ(ClickDelay(stream, 1920, 3072 + 153'600), stream.LatencyFrames());
 }
 
 TEST_F(Delay, AStreamThatPassesUntouchedReportsNone) {
