@@ -172,6 +172,7 @@ class CApoBase : public IAudioProcessingObject,
   std::thread m_worker;
   std::mutex m_wrapperKeysMutex;  // the wrapper takes one update at a time, and both roads may be in use
 
+  void PrepareFader();
   // The dry delay's memory for the locked period, when the fader's own line is too short.
   float* TakeFaderStorage(uint32_t frames, uint32_t channels);
 

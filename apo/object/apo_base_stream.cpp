@@ -41,17 +41,7 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
   UpdatePropertyKeys(&PKEY_AudioEndpoint_Disable_SysFx, m_effectsStore.Get());
   UpdatePropertyKeys(nullptr, m_info.endpoint_store.Get());
   // After the keys, which may add the audio-sharing latency to the delay that the dry path takes.
-  const uint32_t maxDelay = m_wrapper->GetMaxPathDelayFrames();
-  m_fader.Initialize({.processor = m_wrapper,
-                      .delayFrames = m_wrapper->GetPathDelayFrames(),
-                      .crossfade = m_wrapper->SupportsCrossfade(),
-                      .fadeFrames = m_wrapper->GetFadeFrames(),
-                      .inputChannels = m_info.input_channels,
-                      .outputChannels = m_info.output_channels,
-                      .applyGains = false,
-                      .surroundPairs = {m_info.input_pairs_exchanged, m_info.output_pairs_exchanged},
-                      .maxDelayFrames = maxDelay,
-                      .storage = TakeFaderStorage(maxDelay, m_info.output_channels)});
+  PrepareFader();
 
   m_initBypass = CheckInitBypassFlag();
   UpdateBypassFlag();
@@ -65,6 +55,20 @@ HRESULT CApoBase::LockForProcess(UINT32, APO_CONNECTION_DESCRIPTOR** inputs, UIN
   return S_OK;
 } catch (const std::bad_alloc&) {
   return E_OUTOFMEMORY;
+}
+
+void CApoBase::PrepareFader() {
+  const uint32_t maxDelay = m_wrapper->GetMaxPathDelayFrames();
+  m_fader.Initialize({.processor = m_wrapper,
+                      .delayFrames = m_wrapper->GetPathDelayFrames(),
+                      .crossfade = m_wrapper->SupportsCrossfade(),
+                      .fadeFrames = m_wrapper->GetFadeFrames(),
+                      .inputChannels = m_info.input_channels,
+                      .outputChannels = m_info.output_channels,
+                      .applyGains = false,
+                      .surroundPairs = {m_info.input_pairs_exchanged, m_info.output_pairs_exchanged},
+                      .maxDelayFrames = maxDelay,
+                      .storage = TakeFaderStorage(maxDelay, m_info.output_channels)});
 }
 
 // As the wrapper's output ring: from the pool, else from the heap; at lock time either way.

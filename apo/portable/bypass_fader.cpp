@@ -123,7 +123,8 @@ VELMAR_RT_CODE void BypassFader::Step(Chunk& chunk) {
 
 // The output is valid while either heard side still carries audio, and a silent one holds silence: the audio
 // engine reads it as zeros, and so does the rest of the period.
-VELMAR_RT_CODE void BypassFader::SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio) {
+VELMAR_RT_CODE void BypassFader::SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard,
+                                             bool dryHasAudio) const {
   APO_CONNECTION_PROPERTY& output = chunk.output;
   if ((dryHeard && dryHasAudio) || (wetHeard && output.u32BufferFlags == BUFFER_VALID)) {
     output.u32BufferFlags = BUFFER_VALID;

@@ -81,7 +81,7 @@ class BypassFader {
   void Step(Chunk& chunk);
   void FollowDelay(uint32_t frames);
   void FollowTarget(bool bypass);
-  void SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio);
+  void SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio) const;
   void StartFade(BypassFaderState fade);
   void ReverseFade(BypassFaderState fade);
   void OutputDelayedDry(const Chunk& chunk);
