@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "engine/core/base/level_math.h"
 #include "engine/primitives/constant_math.h"
@@ -11,15 +10,21 @@
 namespace mivo {
 namespace {
 
+// The share of a block in each band's statistics at 48 kHz. A low band has few bins and needs longer for a
+// steady direction: its time constant is 99 ms, and each band above takes 4 ms less.
+constexpr PerBand<double> kAttackAt48k = {0.05245, 0.05459, 0.05692, 0.05947, 0.06224, 0.06528, 0.06864,
+                                          0.07237, 0.07652, 0.08117, 0.08642, 0.09242, 0.09929, 0.10727,
+                                          0.11663, 0.12783, 0.14134, 0.15804, 0.17929, 0.20699};
+
+// The same time constants at another base rate, whose blocks are longer.
 constexpr upmix_smoothing_s smoothing_at(double base_rate) {
-  // Seconds. A low band has few bins and needs longer for a steady direction.
-  constexpr double kLowestTimeConstant = 0.099, kTimeConstantStep = 0.004, kSlowHalfLife = 0.2;
+  constexpr double kSlowHalfLife = 0.2;  // seconds
   const double block = kBaseBlockLength / base_rate;
+  const double blocks_per_48k_block = 48000 / base_rate;
   upmix_smoothing_s smoothing{{}, static_cast<float>(constant::exp2(-block / kSlowHalfLife))};
   for (uint32_t band = 0; band < kMaxBands; ++band) {
-    const double time_constant = kLowestTimeConstant - band * kTimeConstantStep;
     smoothing.attack[band] =
-        static_cast<float>(1 - constant::exp2(-std::numbers::log2e * block / time_constant));
+        static_cast<float>(1 - constant::pow(1 - kAttackAt48k[band], blocks_per_48k_block));
   }
   return smoothing;
 }

@@ -118,6 +118,27 @@ TEST(SurroundDecoder, EachPairReachesTheOutputsOfItsConfiguration) {
   }
 }
 
+TEST(SurroundDecoder, SmoothsEachBandAsFastAsItsTableSays) {
+  constexpr double kAt48k[] = {0.05245, 0.05459, 0.05692, 0.05947, 0.06224, 0.06528, 0.06864,
+                               0.07237, 0.07652, 0.08117, 0.08642, 0.09242, 0.09929, 0.10727,
+                               0.11663, 0.12783, 0.14134, 0.15804, 0.17929, 0.20699};
+  constexpr double kHalfDigit = 0.5e-5;
+  const upmix_smoothing_s& at_48k = kUpmixSmoothing[2];
+  for (uint32_t band = 0; band < kMaxBands; ++band)
+    EXPECT_NEAR(at_48k.attack[band], kAt48k[band], kHalfDigit);
+  EXPECT_EQ(at_48k.slow_decay, 0.98168588f);
+
+  // The lowest and the highest band, and the slow decay, at the other base rates.
+  const std::pair<const upmix_smoothing_s&, std::array<double, 3>> others[] = {
+      {kUpmixSmoothing[1], {0.05695, 0.22309, 0.98008245}},
+      {kUpmixSmoothing[0], {0.07763, 0.29382, 0.97265494}}};
+  for (const auto& [smoothing, stated] : others) {
+    EXPECT_NEAR(smoothing.attack.front(), stated[0], kHalfDigit);
+    EXPECT_NEAR(smoothing.attack.back(), stated[1], kHalfDigit);
+    EXPECT_EQ(smoothing.slow_decay, static_cast<float>(stated[2]));
+  }
+}
+
 TEST(SurroundDecoder, TheAmbienceMatricesCrossfadeAtConstantPower) {
   for (const upmix_config_s& config : kUpmixConfigs) {
     const upmix_instance_s& instance = *config.routes[config.route_count - 1].instance;
