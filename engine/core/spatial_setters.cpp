@@ -106,7 +106,12 @@ void mivo_vr_advanced_speaker_virtualizer_start_bin_set(mivo_vr_state_s* state, 
 
 void mivo_vr_advanced_speaker_virtualizer_rendering_config_set(mivo_vr_state_s* state,
                                                                const int32_t* config) {
-  set_pending(state, state->params.virtualizer.rendering, rendering_config_from_words(config));
+  virtualizer_params_s& virtualizer = state->params.virtualizer;
+  const rendering_config_s rendering = rendering_config_from_words(config);
+  change_pending(state, [&] {
+    virtualizer.rendering.set(rendering);
+    return virtualizer.rendering_given = true;
+  });
 }
 
 // Harmonic bass.

@@ -1,6 +1,7 @@
 #include "engine/spatial/spatial_params.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/base/band_map.h"
 #include "engine/core/base/level_math.h"
@@ -40,7 +41,8 @@ void virtualizer_params_init(virtualizer_params_s* params) { *params = {}; }
 
 void virtualizer_params_commit(virtualizer_params_s* params) {
   commit_all(params->front_angle, params->surround_angle, params->height_angle, params->start_bin);
-  params->rendering_changed |= params->rendering.commit();
+  params->rendering.commit();
+  params->rendering_changed |= std::exchange(params->rendering_given, false);
 }
 
 void dso_params_init(dso_params_s* params, const uint32_t* band_centres, uint32_t band_count) {

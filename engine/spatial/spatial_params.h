@@ -33,6 +33,8 @@ struct virtualizer_params_s {
   Param<uint32_t> start_bin = 6;  // the first whose crosstalk is cancelled
 
   Param<rendering_config_s> rendering;
+  // Every setting of the configuration sets the renderers up again, even with the values that they have.
+  bool rendering_given = false;   // raised by the setter, taken by the commit
   bool rendering_changed = true;  // raised by the commit, cleared by the chain once the renderers have it
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/base/band_tables.h"
+#include "engine/core/state.h"
 #include "engine/spatial/spatial_params.h"
 #include "engine/spatial/speakers/advanced_virtualizer.h"
+#include "tests/support/engine_rig.h"
+#include "tests/support/tuning.h"
 
 namespace mivo {
 namespace {
@@ -16,6 +19,24 @@ TEST(RenderingConfig, WordsAreBroughtIntoRangeAndEveryShareStandsForFourOrMore) 
   for (const auto& [words, config] : cases) EXPECT_EQ(rendering_config_from_words(words.data()), config);
   constexpr int32_t kDefaults[] = {103, 32568, 6698, 5090, 1, 1, 1, 1};
   EXPECT_EQ(rendering_config_from_words(nullptr), rendering_config_from_words(kDefaults));
+}
+
+TEST(RenderingConfig, EverySettingSetsTheRenderersUpAgainAndAnEqualAngleNothing) {
+  test::Engine engine(test::speaker_info());
+  mivo_vr_state_s& state = *engine;
+  virtualizer_params_s& params = state.params.virtualizer;
+  const test::Audio block(2, test::Signal(engine.block()));
+  constexpr int32_t kConfig[] = {64, 16384, 8192, 4096, 1, 2, 2, 2};
+  for (int time = 0; time < 2; ++time) {
+    params.rendering_changed = false;  // as the chain leaves it once the renderers have the configuration
+    mivo_vr_advanced_speaker_virtualizer_rendering_config_set(engine, kConfig);
+    EXPECT_TRUE(state.dirty) << time;
+    engine.run(block);
+    EXPECT_TRUE(params.rendering_changed) << time;
+    EXPECT_EQ(params.rendering.active, rendering_config_from_words(kConfig));
+  }
+  mivo_vr_virtualizer_front_speaker_angle_set(engine, params.front_angle.active);
+  EXPECT_FALSE(state.dirty);
 }
 
 TEST(RenderingConfig, EachBedChannelGetsItsPlaceAndItsGroupsMode) {
