@@ -9,22 +9,11 @@ namespace mivo {
 namespace {
 
 // By their left channels.
-constexpr std::array<uint32_t, 5> kPairs = {kLeft, kLeftSurround, kLeftBack, kLeftTopFront, kLeftTopBack};
+constexpr std::array<uint32_t, kRenderedPairs> kPairs = {kLeft, kLeftSurround, kLeftBack, kLeftTopFront,
+                                                         kLeftTopBack};
 
 constexpr float kSendGain = 32;  // the renderers hand their sends over 30 dB down
 constexpr float kRoomShare = 1.0f / kPairs.size();
-
-}  // namespace
-
-struct advanced_virtualizer_s {
-  renderer_tuning_pair_s tuning;
-  std::array<source_renderer_s*, kPairs.size()> renderers;
-  delay_bank_config_s room_config;
-  void* room_memory;
-  delay_bank_s* room;
-};
-
-namespace {
 
 advanced_virtualizer_s* lay_out(Carver& carver, const renderer_tuning_pair_s& tuning) {
   auto* placed = carver.create<advanced_virtualizer_s>();
@@ -125,7 +114,6 @@ void renderer_stage(advanced_virtualizer_s* virtualizer, mivo_vr_band_frame_s& f
 
   for (size_t index = 0; index < kPairs.size(); ++index) {
     const uint32_t left = kPairs[index];
-    if (frame.is_silent(left) && frame.is_silent(left + 1)) continue;
     const mivo_vr_band_buffer_s pair = band_buffer_view(frame.main, left, 2);
     const mivo_vr_band_buffer_s upper_pair = frame.upper ? band_buffer_view(*frame.upper, left, 2) : pair;
     const mivo_vr_band_buffer_s* upper = frame.upper ? &upper_pair : nullptr;

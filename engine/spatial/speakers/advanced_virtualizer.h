@@ -2,6 +2,7 @@
 // stay apart until the custom matrix sends them to speakers, and one room for all.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,19 @@
 
 namespace mivo {
 
-struct advanced_virtualizer_s;
+struct delay_bank_s;
+struct source_renderer_s;
+
+inline constexpr uint32_t kRenderedPairs = 5;
+
+struct advanced_virtualizer_s {
+  renderer_tuning_pair_s tuning;
+  // Each renders its pair in every block, silent or not, so that its counters run with the others'.
+  std::array<source_renderer_s*, kRenderedPairs> renderers;
+  delay_bank_config_s room_config;
+  void* room_memory;
+  delay_bank_s* room;
+};
 
 size_t advanced_virtualizer_size(const renderer_tuning_pair_s& tuning);
 size_t renderer_stage_scratch_size();

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <random>
 
 #include "engine/core/base/geometry.h"
+#include "engine/spatial/binaural/source_renderer_state.h"
+#include "engine/spatial/speakers/advanced_virtualizer.h"
 #include "tests/support/engine_rig.h"
 #include "tests/support/measured_head.h"
 #include "tests/support/tuning.h"
@@ -280,6 +283,60 @@ TEST(AdvancedVirtualizer, AnOutputHearsOnlyWhatTheMatrixSendsIt) {
   EXPECT_LT(level_db(stereo, kLeftTopBack, nullptr), -200);
   // The room reaches every pair.
   EXPECT_GT(level_db(stereo, kLeftTopBack, kRoomConfig), -80);
+}
+
+// All five renderers run in every block, so that one whose pair is silent, or falls silent, keeps its
+// counters going with the others' and sounds as one that renders zeros.
+TEST(AdvancedVirtualizer, EveryRendererRunsAndAPairMarkedSilentSoundsAsOneThatHoldsZeros) {
+  const test::Tuning& tuning = test::speaker_tuning();
+  const renderer_tuning_pair_s renderer_tuning = {tuning.room, tuning.head};
+  const rendering_config_s config = rendering_config_from_words(nullptr);
+  std::array<render_element_s, kMaxBedChannels> elements{};
+  element_positions_update(elements.data(), kMaxBedChannels, true, config);
+  constexpr uint32_t kBlocks = 24;
+  const auto is_surround_silent = [](uint32_t block) { return block < 8 || block >= 16; };
+
+  std::vector<float> outputs[2];
+  for (const bool marks_silence : {true, false}) {
+    test::DirtyBlock memory(advanced_virtualizer_size(renderer_tuning));
+    test::DirtyBlock scratch(renderer_stage_scratch_size());
+    test::DirtyBlock frame_memory(channel_buffers_size(kMaxBedChannels, kSlots, kBins));
+    advanced_virtualizer_s* virtualizer = advanced_virtualizer_init(renderer_tuning, memory.get());
+    advanced_virtualizer_configure(virtualizer, config);
+    Carver carver(frame_memory.get());
+    mivo_vr_band_frame_s frame{.silent_mask = 0,
+                               .height_flag = 1,
+                               .main = band_buffer_carve(carver, kMaxBedChannels, kSlots, kBins),
+                               .upper = nullptr};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    std::vector<float>& output = outputs[marks_silence];
+    for (uint32_t block = 0; block < kBlocks; ++block) {
+      uint32_t silent = 0;
+      for (uint32_t channel = 0; channel < kMaxBedChannels; ++channel) {
+        const bool sounds =
+            channel <= kRight || (channel / 2 == kLeftSurround / 2 && !is_surround_silent(block));
+        if (!sounds) silent |= channel_bit(channel);
+        for (uint32_t slot = 0; slot < kSlots; ++slot) {
+          for (uint32_t value = 0; value < 2 * kBins; ++value)
+            frame.main.data[channel][slot][value] = sounds ? noise(random) : 0;
+        }
+      }
+      frame.silent_mask = marks_silence ? silent : 0;
+      renderer_stage(virtualizer, frame, elements.data(), scratch.get());
+      for (uint32_t channel = 0; channel < kMaxBedChannels; ++channel) {
+        for (uint32_t slot = 0; slot < kSlots; ++slot)
+          output.insert(output.end(), frame.main.data[channel][slot],
+                        frame.main.data[channel][slot] + 2 * kBins);
+      }
+    }
+    for (const source_renderer_s* renderer : virtualizer->renderers) {
+      EXPECT_EQ(renderer->count, 2) << marks_silence;
+      EXPECT_EQ(renderer->idle_slots, virtualizer->renderers[0]->idle_slots) << marks_silence;
+    }
+  }
+  EXPECT_TRUE(outputs[true] == outputs[false]);
+  EXPECT_GT(test::peak(outputs[true]), 0);
 }
 
 }  // namespace
