@@ -62,8 +62,16 @@ void add_pair(const mivo_vr_band_buffer_s& buffer, uint32_t pair, uint32_t other
   }
 }
 
+// pair = 0.707 pair + 0.707 other pair.
 void merge_pairs(const mivo_vr_band_buffer_s& buffer, uint32_t pair, uint32_t other_pair) {
   mix_pair(buffer, pair, kFold, other_pair, kFold);
+}
+
+// pair = (pair + other pair) 0.707: one rounding fewer than merge_pairs, and so not always the same.
+void fold_pairs(const mivo_vr_band_buffer_s& buffer, uint32_t pair, uint32_t other_pair) {
+  mix(buffer, [=](Channels x) {
+    for (uint32_t side : {0, 1}) x.set(pair + side, (x[pair + side] + x[other_pair + side]) * kFold);
+  });
 }
 
 void twelve_to_eight(const mivo_vr_band_buffer_s& buffer, downmix_type_e type) {
@@ -78,13 +86,13 @@ void ten_to_eight_without_heights(const mivo_vr_band_buffer_s& buffer, downmix_t
 }
 
 void ten_to_eight_with_heights(const mivo_vr_band_buffer_s& buffer) {
-  merge_pairs(buffer, kLeftSurround, kLeftBack);
+  fold_pairs(buffer, kLeftSurround, kLeftBack);
   std::swap(buffer.data[kLeftHeight], buffer.data[kLeftTopFront]);
   std::swap(buffer.data[kRightHeight], buffer.data[kRightTopFront]);
 }
 
 void backs_into_surrounds(const mivo_vr_band_buffer_s& buffer, downmix_type_e type) {
-  if (type != kDownmixMatrixEncoded) return merge_pairs(buffer, kLeftSurround, kLeftBack);
+  if (type != kDownmixMatrixEncoded) return fold_pairs(buffer, kLeftSurround, kLeftBack);
   mix(buffer, [](Channels x) {
     x.set(kLeftSurround, kOwnSide * x[kLeftBack] + x[kLeftSurround] + kOtherSide * x[kRightBack]);
     x.set(kRightSurround, kOtherSide * x[kLeftBack] + x[kRightSurround] + kOwnSide * x[kRightBack]);
@@ -106,6 +114,19 @@ void encode_stereo(const mivo_vr_band_buffer_s& buffer, float own_side, float ot
   });
 }
 
+// Each surround and height of its side with the same weight, but in a sum of its own.
+void encode_stereo_with_heights(const mivo_vr_band_buffer_s& buffer) {
+  constexpr float kOwn = kOwnSideShared, kOther = kOtherSideShared;
+  mix(buffer, [=](Channels x) {
+    const f32x4 centre = kFold * x[kCentre];
+    const f32x4 right = centre + x[kRight] + kOther * x[kLeftSurround] + kOther * x[kLeftHeight] +
+                        kOwn * x[kRightSurround] + kOwn * x[kRightHeight];
+    x.set(kLeft, centre + x[kLeft] - kOwn * x[kLeftSurround] - kOwn * x[kLeftHeight] -
+                     kOther * x[kRightSurround] - kOther * x[kRightHeight]);
+    x.set(kRight, right);
+  });
+}
+
 void six_to_two(const mivo_vr_band_buffer_s& buffer, downmix_type_e type, downmix_levels_s levels) {
   if (type != kDownmixPlain) return encode_stereo(buffer, kOwnSide, kOtherSide);
   mix(buffer, [=](Channels x) {
@@ -120,7 +141,7 @@ void six_to_two(const mivo_vr_band_buffer_s& buffer, downmix_type_e type, downmi
 uint32_t fold_ten(const mivo_vr_band_buffer_s& buffer, uint32_t outputs, downmix_type_e type,
                   bool& has_heights) {
   if (type == kDownmixPlain && outputs != 8) {
-    merge_pairs(buffer, kLeftSurround, kLeftBack);
+    fold_pairs(buffer, kLeftSurround, kLeftBack);
     add_pair(buffer, kLeftSurround, kLeftTopFront);
     return 6;
   }
@@ -145,8 +166,7 @@ uint32_t fold_eight(const mivo_vr_band_buffer_s& buffer, uint32_t outputs, downm
   } else if (outputs == 1) {
     mix_pair(buffer, kLeftSurround, kSharedHeight, kLeftHeight, kSharedHeight);
   } else {
-    mix_pair(buffer, kLeftSurround, 1, kLeftHeight, 1);
-    encode_stereo(buffer, kOwnSideShared, kOtherSideShared);
+    encode_stereo_with_heights(buffer);
     return 2;
   }
   return 6;

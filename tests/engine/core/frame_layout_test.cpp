@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "engine/core/mixing/downmix.h"
@@ -52,6 +55,77 @@ TEST(FrameLayout, AdaptersTreatBothBuffersAlikeAndKeepTheMaskTrue) {
         EXPECT_EQ(frame.is_silent(channel), expected[channel] == 0);
       }
     }
+  }
+}
+
+// Every sum and product is rounded in the order in which its formula is written, left to right.
+TEST(Downmix, RoundsAsItsFormulasAreWritten) {
+  constexpr float k = 0.707f, e = 0.45865f, f = 0.798051f, level = 0.3535f;
+  using Bed = std::array<float, kMaxBedChannels>;
+  const auto to_six = [](Bed& x) {
+    x[4] = (x[4] + x[6]) * k;
+    x[5] = (x[5] + x[7]) * k;
+  };
+  const struct {
+    uint32_t channels;
+    bool heights;
+    downmix_type_e type;
+    uint32_t outputs;
+    std::function<std::vector<float>(Bed)> fold;
+  } kCases[] = {
+      {10, true, kDownmixPlain, 6,
+       [&](Bed x) {
+         to_six(x);
+         x[4] = x[4] + x[8] * k;
+         x[5] = x[5] + x[9] * k;
+         return std::vector(x.begin(), x.begin() + 6);
+       }},
+      {10, true, kDownmixKeepHeights, 8,
+       [&](Bed x) {
+         to_six(x);
+         return std::vector{x[0], x[1], x[2], x[3], x[4], x[5], x[8], x[9]};
+       }},
+      {8, false, kDownmixPlain, 6,
+       [&](Bed x) {
+         to_six(x);
+         return std::vector(x.begin(), x.begin() + 6);
+       }},
+      {8, false, kDownmixPlain, 2,
+       [&](Bed x) {
+         to_six(x);
+         const float c = x[2] * level + x[2] * level;
+         return std::vector{c + x[0] + (x[4] * level + x[4] * level),
+                            x[1] + c + (x[5] * level + x[5] * level)};
+       }},
+      {8, true, kDownmixMatrixEncoded, 2,
+       [](Bed x) {
+         return std::vector{k * x[2] + x[0] - f * x[4] - f * x[6] - e * x[5] - e * x[7],
+                            k * x[2] + x[1] + e * x[4] + e * x[6] + f * x[5] + f * x[7]};
+       }},
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> sample(-1, 1);
+  for (const auto& [channels, heights, type, outputs, fold] : kCases) {
+    SCOPED_TRACE(testing::Message() << channels << " to " << outputs << ", type " << type);
+    test::DirtyBlock memory(channel_buffers_size(kMaxBedChannels, kSlots, kBins));
+    Carver carver(memory.get());
+    mivo_vr_band_buffer_s buffer = band_buffer_carve(carver, kMaxBedChannels, kSlots, kBins);
+    buffer.channels = channels;
+    std::vector<Bed> input(kSlots * 2 * kBins, Bed{});
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+      for (uint32_t i = 0; i < input.size(); ++i)
+        buffer.data[channel][i / (2 * kBins)][i % (2 * kBins)] = input[i][channel] = sample(random);
+    }
+
+    downmix_apply(&buffer, outputs, type, heights);
+    ASSERT_EQ(buffer.channels, outputs);
+    size_t differing = 0;
+    for (uint32_t i = 0; i < input.size(); ++i) {
+      const std::vector<float> expected = fold(input[i]);
+      for (uint32_t channel = 0; channel < outputs; ++channel)
+        differing += buffer.data[channel][i / (2 * kBins)][i % (2 * kBins)] != expected[channel];
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 
