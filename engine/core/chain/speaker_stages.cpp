@@ -30,18 +30,22 @@ void keep_dry_copy(block_s& block) {
     channel_copy(block.aside, kAsideDry + side, block.frame.main, side);
 }
 
+crossfade_gains_s steered_crossfade_gains(float share, float dry_level) {
+  // The virtualized signal comes out louder than the dry one: -2.5 dB, as the literal that the speakers were
+  // tuned with, two units in the last place short of -2.5 / 130.
+  constexpr float kVirtualizedLevel = -0.0192307662f;
+  return {exp2_scaled(kVirtualizedLevel, kOctavesPerLevelExact) * share,
+          exp2_scaled(dry_level - kChainHeadroom, kOctavesPerLevelExact) * (1 - share)};
+}
+
 void crossfade_to_dry(block_s& block) {
-  // The virtualized signal comes out louder than the dry one.
-  constexpr float kVirtualizedLevel = level_from_db(-2.5);
-  const float share = block.state.chain.steering.virtualizer;
-  const float virtualized = exp2_scaled(kVirtualizedLevel, kOctavesPerLevelExact) * share;
   // The dry copy went around the dynamics, and so around the system level's cut even where the leveler took
   // it.
-  const float dry_level = std::min(block.level.system, 0.0f) - kChainHeadroom;
-  const float dry = exp2_scaled(dry_level, kOctavesPerLevelExact) * (1 - share);
+  const crossfade_gains_s gains =
+      steered_crossfade_gains(block.state.chain.steering.virtualizer, std::min(block.level.system, 0.0f));
   for (const uint32_t side : {kLeft, kRight}) {
-    channel_scale(block.frame.main, side, virtualized);
-    channel_add_scaled(block.frame.main, side, block.aside, kAsideDry + side, dry);
+    channel_scale(block.frame.main, side, gains.virtualized);
+    channel_add_scaled(block.frame.main, side, block.aside, kAsideDry + side, gains.dry);
     block.frame.silent_mask &= ~channel_bit(side);
   }
 }

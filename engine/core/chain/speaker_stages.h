@@ -17,6 +17,14 @@ size_t speaker_stages_scratch_size(const mivo_vr_init_info_s& info);
 void keep_dry_copy(block_s& block);
 void crossfade_to_dry(block_s& block);
 
+// The gains of the virtualized signal and of the dry copy, for `share` of the first and a block level of
+// `dry_level` (level130, at most 0) for the second.
+struct crossfade_gains_s {
+  float virtualized;
+  float dry;
+};
+crossfade_gains_s steered_crossfade_gains(float share, float dry_level);
+
 // Before and after the binaural renderer. For objects the frame driver has done the first.
 void split_for_crosstalk(block_s& block);
 void cancel_crosstalk(block_s& block);

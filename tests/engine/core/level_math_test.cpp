@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/chain/speaker_stages.h"
+
 namespace mivo {
 namespace {
 
@@ -54,6 +56,20 @@ TEST(LevelMath, KneesFallAlongABoundedLineAndRiseThroughABend) {
     EXPECT_NEAR(level_knee_quadratic(kKnee, kFrom, kFrom + step) - kFrom, quadratic, 1e-6) << step;
     EXPECT_NEAR(level_knee_cubic(kKnee, kFrom, kFrom + step) - kFrom, cubic, 1e-6) << step;
   }
+}
+
+// Both gains use the exponent at full precision, 21.5925331; the virtualized signal's level is -0.0192307662,
+// and the dry copy's the block's less 14 dB of headroom, 0.107692309.
+TEST(SteeredCrossfade, TakesTheVirtualizedSignal2Point5DbDown) {
+  constexpr float kExponent = 21.5925331f;
+  for (const float share : {1.0f, 0.625f, 0.0f}) {
+    for (const float dry_level : {0.0f, -0.05f}) {
+      const crossfade_gains_s gains = steered_crossfade_gains(share, dry_level);
+      EXPECT_EQ(gains.virtualized, exp2_scaled(-0.0192307662f, kExponent) * share);
+      EXPECT_EQ(gains.dry, exp2_scaled(dry_level - 0.107692309f, kExponent) * (1 - share));
+    }
+  }
+  EXPECT_NEAR(20 * std::log10(steered_crossfade_gains(1, 0).virtualized), -2.5, 0.01);
 }
 
 }  // namespace
