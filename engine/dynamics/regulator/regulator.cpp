@@ -103,7 +103,7 @@ regulator_readings_s readings_of(const regulator_s::Running& running, uint32_t b
   regulator_readings_s readings{};
   for (uint32_t band = 0; band < bands; ++band) {
     readings.gains[band] = db16_from_level(running.gains[band]);
-    readings.levels[band] = db16_from_level(running.levels[band] + output_gain);
+    readings.levels[band] = db32_from_level(running.levels[band] + output_gain);
   }
   return readings;
 }

@@ -26,10 +26,10 @@ struct regulator_settings_s {
   float output_gain;          // ... together with this, which changes with the volume
 };
 
-// Per band, in db16: the gain, and the level that it answers.
+// Per band: the gain, and the level that it answers.
 struct regulator_readings_s {
-  PerBand<int32_t> gains;
-  PerBand<int32_t> levels;
+  PerBand<int32_t> gains;   // db16
+  PerBand<int32_t> levels;  // 1/32 dB
 };
 
 size_t regulator_size();

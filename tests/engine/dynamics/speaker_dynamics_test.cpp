@@ -21,11 +21,11 @@ struct Regulated : PlainEngine {
 
   double output_db(double input_db) { return input_db + gain_of(tone(kToneHz, input_db, 0.8)); }
 
-  // The gain and the level of the tone's band.
+  // The gain of the tone's band, in db16, and its level, in 1/32 dB.
   std::pair<double, double> readings_db() {
     int32_t gains[20], levels[20];
     mivo_vr_regulator_gains_get(*this, nullptr, gains, levels);
-    return {gains[kToneBand] / 16.0, levels[kToneBand] / 16.0};
+    return {gains[kToneBand] / 16.0, levels[kToneBand] / 32.0};
   }
 };
 
