@@ -39,7 +39,7 @@ CoreConfig content_classifier_config_fill(const content_classifier_config_s& con
 }
 
 void content_classifier_core_init(content_classifier_core_s* core, const CoreConfig& config) {
-  core->front_end = {config.gain, 0, {}};
+  core->front_end = {config.gain, 0, {}, 0};
   core->frame = {};
   content_classifier_features_init(&core->feature_set, config.rate_index);
   content_classifier_models_init(&core->model_set, config.rate_index);

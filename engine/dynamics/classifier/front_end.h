@@ -13,6 +13,9 @@ inline constexpr float kMagnitudePerLevel = 128;
 struct classifier_frame_s {
   PerBin<float> magnitudes;  // the root of a bin's power summed over the frame; 0 in the spare bins
   float total;               // their sum
+  // The magnitudes times 2^exponent are the normalised ones. It follows the largest real or imaginary part
+  // of a folded bin in the frame.
+  int32_t exponent;
 
   float level() const { return total / kMagnitudePerLevel; }
 };
@@ -21,6 +24,7 @@ struct classifier_front_end_s {
   float gain;
   uint32_t slots;  // of the frame so far
   PerBin<float> powers;
+  int32_t exponent;  // the least of the frame's slots so far
 };
 
 // Adds one slot of `input`, and rewrites `frame` on the slot that completes one. The fold is twice a single

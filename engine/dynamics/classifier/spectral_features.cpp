@@ -9,8 +9,8 @@
 namespace mivo {
 namespace {
 
-// A band whose bins differ by less than this share of the frame's largest magnitude is flat.
-constexpr float kFlatSpread = 8e-7f;
+// A band is flat unless its normalised magnitudes spread by more than this.
+constexpr float kFlatSpread = 2e-7f;
 // A bin is high or low within this share of its band's spread from the top or the bottom.
 constexpr float kContrastMargin = 0.2f;
 constexpr float kContrastFloor = 1e-5f;
@@ -18,9 +18,9 @@ constexpr float kContrastFloor = 1e-5f;
 constexpr ptrdiff_t kPeakReach = 5;  // bins
 constexpr float kBurstRatioScale = 0x1p-15f;
 
-float band_contrast(std::span<const float> bins, float flat_spread) {
+float band_contrast(std::span<const float> bins, float normalisation) {
   const auto [lowest, highest] = std::ranges::minmax(bins);
-  if (highest - lowest <= flat_spread) return 0;
+  if (!(highest * normalisation > lowest * normalisation + kFlatSpread)) return 0;
 
   const auto floored_mean_near = [&, margin = kContrastMargin * (highest - lowest)](float extreme) {
     float sum = 0, count = 0;
@@ -60,10 +60,10 @@ void RoughnessModule::accumulate(const classifier_frame_s& frame, const Analysis
 }
 
 void ContrastModule::accumulate(const classifier_frame_s& frame, const AnalysisBands& bands) {
-  const float flat_spread = kFlatSpread * vec_peak_abs(frame.magnitudes.data(), kBinStride);
+  const float normalisation = std::ldexp(1.0f, frame.exponent);
   PerAnalysisBand<float> row;
   for (uint32_t band = 0; band < kAnalysisBands; ++band)
-    row[band] = band_contrast(bands.of(frame, band), flat_spread);
+    row[band] = band_contrast(bands.of(frame, band), normalisation);
   history_.push(row);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -19,10 +20,12 @@ constexpr double kLogTolerance = 2e-5;
 
 // The features after `frames` frames of magnitude(frame, bin).
 template <typename Magnitude>
-FeatureVector features_of(Magnitude magnitude, uint32_t frames = 40, uint32_t rate_index = k48kHz) {
+FeatureVector features_of(Magnitude magnitude, uint32_t frames = 40, uint32_t rate_index = k48kHz,
+                          int32_t exponent = 0) {
   classifier_feature_set_s set;
   content_classifier_features_init(&set, rate_index);
   classifier_frame_s frame{};
+  frame.exponent = exponent;
   for (uint32_t index = 0; index < frames; ++index) {
     for (uint32_t bin = 0; bin < kBins; ++bin)
       frame.magnitudes[bin] = static_cast<float>(magnitude(index, bin));
@@ -46,14 +49,42 @@ TEST(ClassifierFrontEnd, FoldsEachLayoutAndIgnoresSpareBinsAndNonNumbers) {
   input.data[kLeft][0][0] = NAN;
   input.data[kLeft][0][2] = 1e30f;
 
+  // Bin 76 is the loudest, and its imaginary part the larger. Its downmix D and the headroom h of that part
+  // set the frame exponent X: the smallest accumulator exponent E0 is 2h for one or two channels and 2(h - 1)
+  // for more, and X = E0 / 2 - 3 + min(2, channels) - 3.
+  const auto frame_exponent = [](uint32_t channels, float left, float right, float centre) {
+    const float part = channels == 1   ? left
+                       : channels == 2 ? (left + right) / 2
+                                       : 0.125f * (left + right) + 0.3535f * centre;
+    int exponent = 0;
+    std::frexp(part, &exponent);
+    const int headroom = std::clamp(-exponent, 0, 60);
+    const int smallest = channels <= 2 ? 2 * headroom : 2 * (headroom - 1);
+    return smallest / 2 - 3 + static_cast<int>(std::min(channels, 2u)) - 3;
+  };
   classifier_front_end_s front_end{1};
-  for (const auto& [channels, fold] : {std::pair{1, 2.0}, {2, 3.0}, {6, 1.5 + 4 * 1.414}}) {
+  for (const auto& [channels, fold] : {std::pair{1u, 2.0}, {2u, 3.0}, {6u, 1.5 + 4 * 1.414}}) {
     input.channels = channels;
     classifier_frame_s frame{};
     for (uint32_t slot = 0; slot < kSlotsPerFrame; ++slot)
       content_classifier_front_end(&front_end, input, 0, &frame);
     EXPECT_NEAR(frame.magnitudes[76], 4 * 0.05 * fold, 1e-5) << channels;
     EXPECT_EQ(frame.total, frame.magnitudes[76]) << channels;
+    EXPECT_EQ(frame.exponent, frame_exponent(channels, -0.04f, -0.08f, -0.16f)) << channels;
+  }
+}
+
+// With every other bin of the band at 0, the largest one alone sets its contrast, and its normalised
+// magnitude decides whether the band counts as flat: above 2e-7 it does not.
+TEST(ClassifierFeatures, ABandIsFlatUntilItsNormalisedMagnitudesSpreadBy2e7) {
+  constexpr int32_t kExponent = -5;
+  for (const double normalised : {3e-7, 2.5e-7, 1.5e-7, 1e-7}) {
+    const double height = std::ldexp(normalised, -kExponent);
+    const auto actual =
+        features_of([&](uint32_t, uint32_t bin) { return bin == 4 ? height : 0; }, 40, k48kHz, kExponent);
+    const double expected = normalised > 2e-7 ? std::log((height + 1e-5) / 1e-5) / 32 : 0;
+    EXPECT_NEAR(actual[202], expected, 2 * kLogTolerance) << normalised;
+    EXPECT_EQ(actual[202] == 0, normalised < 2e-7) << normalised;
   }
 }
 
