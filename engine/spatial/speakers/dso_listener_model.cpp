@@ -65,7 +65,10 @@ Complex4 distant_response(const dso_rate_tables_s& tables, const dso_basis& basi
 }  // namespace
 
 dso_direction_s dso_direction_basis(const dso_point_s& point) {
-  const float distance = std::hypot(point.forward, point.leftward, point.upward);
+  // Not the three-argument std::hypot, which each C++ library rounds in its own way: the DLLs for x86-64 and
+  // ARM64 come from two of them and render alike.
+  const float distance = std::sqrt(point.forward * point.forward + point.leftward * point.leftward +
+                                   point.upward * point.upward);
   const float u = point.forward / distance, v = point.leftward / distance;
   const float uu = u * u, vv = v * v;
   const float u4 = uu * uu, uuvv = uu * vv, v4 = vv * vv;
