@@ -1,5 +1,5 @@
-# The real target. Zig supplies Clang, the linker and the MinGW-w64 runtime; nothing built here runs on the build
-# machine.
+# The real target. Zig supplies Clang, the linker and the MinGW-w64 runtime; the programs run under Debian's ARM64
+# Wine, emulated by qemu.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 get_filename_component(zig ${CMAKE_CURRENT_LIST_DIR}/../scripts/zig ABSOLUTE)
@@ -17,3 +17,4 @@ find_program(CMAKE_RANLIB llvm-ranlib REQUIRED)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_RC_OUTPUT_EXTENSION .res)
 set(CMAKE_RC_FLAGS_INIT "-O res")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine --arm64)

@@ -37,7 +37,7 @@ Signal recorded_speech(double level_db, size_t frames, double rate) {
   Signal words;
   for (const std::string name : {"Front_Left", "Front_Center", "Front_Right", "Side_Left", "Side_Right",
                                  "Rear_Left", "Rear_Center", "Rear_Right"}) {
-    append_recording("/usr/share/sounds/alsa/" + name + ".wav", words);
+    append_recording(VELMAR_MACHINE_ROOT "/usr/share/sounds/alsa/" + name + ".wav", words);
   }
   return play(words, kRecordedRate / rate, level_db, frames);
 }
@@ -49,8 +49,8 @@ Signal recorded_music(size_t piece, double level_db, size_t frames, double rate)
                                               "reno_project-system"};
   const double step = kRecordedRate / rate;
   Signal music;
-  append_recording("/usr/share/asterisk/moh/" + names[piece] + ".wav", music, 30 * kRecordedRate,
-                   static_cast<size_t>(frames * step) + 2);
+  append_recording(VELMAR_MACHINE_ROOT "/usr/share/asterisk/moh/" + names[piece] + ".wav", music,
+                   30 * kRecordedRate, static_cast<size_t>(frames * step) + 2);
   return play(music, step, level_db, frames);
 }
 

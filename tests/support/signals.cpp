@@ -180,7 +180,7 @@ Match match(Samples output, Samples input, size_t delay) {
 }
 
 std::filesystem::path source_path(const std::filesystem::path& relative) {
-  return VELMAR_SOURCE_DIR / relative;
+  return VELMAR_MACHINE_ROOT VELMAR_SOURCE_DIR / relative;
 }
 
 }  // namespace test

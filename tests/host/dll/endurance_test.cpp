@@ -95,14 +95,22 @@ class Endurance : public DllTest {
   // Locks, plays and unlocks while two threads change properties. Every few rounds a new object takes over,
   // with the next init form.
   void PlayRounds(int rounds) {
+    // Not std::jthread, which the C++ library of the ARM64 build lacks.
+    std::atomic<bool> stop = false;
+    const auto meddle = [this, &stop](uint32_t seed) {
+      for (Dice dice(seed); !stop; Sleep(1)) ChangeSomething(endpoint, dice);
+    };
+    std::thread meddlers[] = {std::thread(meddle, rounds), std::thread(meddle, rounds + 1)};
+    PlayRoundsWhileMeddled(rounds);
+    stop = true;
+    for (std::thread& meddler : meddlers) meddler.join();
+  }
+
+  void PlayRoundsWhileMeddled(int rounds) {
     constexpr int kRoundsPerObject = 4;
     constexpr InitForm kForms[] = {InitForm::kFirst, InitForm::kSecond, InitForm::kThird};
     constexpr uint32_t kRates[] = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
     constexpr uint32_t kChannels[] = {1, 2, 4, 6, 8};
-    const auto meddle = [this](std::stop_token stop, uint32_t seed) {
-      for (Dice dice(seed); !stop.stop_requested(); Sleep(1)) ChangeSomething(endpoint, dice);
-    };
-    const std::jthread meddlers[] = {std::jthread(meddle, rounds), std::jthread(meddle, rounds + 1)};
     Dice dice(rounds + 2);
     std::optional<Stream> stream;
     for (int round = 0; round < rounds; ++round) {
