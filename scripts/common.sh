@@ -127,7 +127,8 @@ install_arm64_wine() {
   mkdir -p "$apt"/{lists/partial,archives/partial,sources.list.d,preferences.d} "$unpacked"
   local keys=/usr/share/keyrings/debian-archive-keyring.gpg
   {
-    echo "deb [signed-by=$keys] $archive $arm64_wine_suite $arm64_wine_suite-updates main"
+    echo "deb [signed-by=$keys] $archive $arm64_wine_suite main"
+    echo "deb [signed-by=$keys] $archive $arm64_wine_suite-updates main"
     [[ -z $security ]] || echo "deb [signed-by=$keys] $security $arm64_wine_suite-security main"
   } >"$apt/sources.list"
   # Nothing is installed there, so apt fetches all that Wine depends on.
