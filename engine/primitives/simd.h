@@ -77,6 +77,12 @@ inline f32x4 floor4(f32x4 v) { return _mm_floor_ps(v); }
 inline f64x2 load2_wide(const float* p) { return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadu_si64(p))); }
 #endif
 
+// Lanes 0 and 1, and lanes 2 and 3, as doubles.
+inline f64x2 wide_low(f32x4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), f64x2); }
+inline f64x2 wide_high(f32x4 v) {
+  return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), f64x2);
+}
+
 inline f32x4 clamp4(f32x4 v, float low, float high) { return min4(max4(v, splat(low)), splat(high)); }
 inline f32x4 reverse4(f32x4 v) { return shuffle<3, 2, 1, 0>(v, v); }
 inline float lane_sum(f32x4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }

@@ -29,6 +29,19 @@ constexpr upmix_smoothing_s smoothing_at(double base_rate) {
   return smoothing;
 }
 
+// Four lanes of a·b + c·d, summed in double. A product of two floats is exact there.
+class DoubleSums {
+ public:
+  void add(f32x4 a, f32x4 b, f32x4 c, f32x4 d) {
+    low_ += wide_low(a) * wide_low(b) + wide_low(c) * wide_low(d);
+    high_ += wide_high(a) * wide_high(b) + wide_high(c) * wide_high(d);
+  }
+  double total() const { return (low_[0] + low_[1]) + (high_[0] + high_[1]); }
+
+ private:
+  f64x2 low_{}, high_{};
+};
+
 float smooth(float previous, float input, float share) {
   const float value = (1 - share) * previous + share * input;
   return std::abs(value) < std::numeric_limits<float>::min() ? 0 : value;
@@ -90,16 +103,19 @@ constinit const PerBaseRate<upmix_smoothing_s> kUpmixSmoothing = {
 
 void band_statistics_update(band_statistics_s& statistics, std::span<const pair_bin_s> bins, float attack,
                             float slow_decay) {
-  f32x4 left{}, right{}, cross{};
+  // A loud bin would swallow the quiet ones of its band in single precision, and with them the
+  // difference of the sides and their cross power: the block's sums are taken in double.
+  DoubleSums left, right, cross;
   for (const pair_bin_s& bin : bins) {
-    left += norm(bin.left);
-    right += norm(bin.right);
-    cross += bin.left.re * bin.right.re + bin.left.im * bin.right.im;
+    left.add(bin.left.re, bin.left.re, bin.left.im, bin.left.im);
+    right.add(bin.right.re, bin.right.re, bin.right.im, bin.right.im);
+    cross.add(bin.left.re, bin.right.re, bin.left.im, bin.right.im);
   }
-  const float power = lane_sum(left + right);
+  const double left_power = left.total(), right_power = right.total();
+  const auto power = static_cast<float>(left_power + right_power);
   statistics.sum = smooth(statistics.sum, power, attack);
-  statistics.difference = smooth(statistics.difference, lane_sum(left - right), attack);
-  statistics.cross = smooth(statistics.cross, lane_sum(cross), attack);
+  statistics.difference = smooth(statistics.difference, static_cast<float>(left_power - right_power), attack);
+  statistics.cross = smooth(statistics.cross, static_cast<float>(cross.total()), attack);
 
   const float onset = onset_strength(power, statistics.slow_sum);
   statistics.transient = onset > statistics.transient ? onset : statistics.transient * slow_decay;

@@ -139,6 +139,61 @@ TEST(SurroundDecoder, SmoothsEachBandAsFastAsItsTableSays) {
   }
 }
 
+TEST(SurroundDecoder, TakesABandsStatisticsFromSumsInDoublePrecision) {
+  // Two loud bins, alike on both sides but of opposite cross power, around quiet ones that differ
+  // between the sides: in single precision the quiet bins vanish beside the loud ones, and with them
+  // the whole difference and cross power.
+  constexpr uint32_t kBandBins = 40;
+  std::vector<pair_bin_s> bins(kBandBins);
+  for (uint32_t bin = 1; bin + 1 < kBandBins; ++bin) {
+    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+      const float shade = 1 + 0.1f * static_cast<float>(slot) + 0.01f * static_cast<float>(bin);
+      bins[bin].left.re[slot] = 0.01f * shade;
+      bins[bin].left.im[slot] = -0.004f * shade;
+      bins[bin].right.re[slot] = 0.002f * shade;
+      bins[bin].right.im[slot] = (bin % 2 ? 0.003f : -0.001f) * shade;
+    }
+  }
+  bins.front().left = bins.front().right = {splat(600), splat(800)};
+  bins.back().left = {splat(800), splat(-600)};
+  bins.back().right = {splat(-800), splat(600)};
+
+  double left = 0, right = 0, cross = 0;
+  for (const pair_bin_s& bin : bins) {
+    for (uint32_t slot = 0; slot < kSlots; ++slot) {
+      const double l_re = bin.left.re[slot], l_im = bin.left.im[slot];
+      const double r_re = bin.right.re[slot], r_im = bin.right.im[slot];
+      left += l_re * l_re + l_im * l_im;
+      right += r_re * r_re + r_im * r_im;
+      cross += l_re * r_re + l_im * r_im;
+    }
+  }
+
+  // The top band at 48 kHz, block after block, beside the formulas in double precision.
+  const double alpha = kUpmixSmoothing[2].attack.back(), beta = kUpmixSmoothing[2].slow_decay;
+  double sum = 0, difference = 0, cross_power = 0, slow = 0, transient = 0;
+  band_statistics_s statistics{};
+  for (int block = 0; block < 40; ++block) {
+    band_statistics_update(statistics, bins, kUpmixSmoothing[2].attack.back(), kUpmixSmoothing[2].slow_decay);
+    sum = (1 - alpha) * sum + alpha * (left + right);
+    difference = (1 - alpha) * difference + alpha * (left - right);
+    cross_power = (1 - alpha) * cross_power + alpha * cross;
+    const double rise = (left + right + 1e-9) / (slow + 1e-9);
+    const double onset = std::clamp(0.5017167 * std::log2(0.5011872 * rise), 0.0, 1.0);
+    transient = onset > transient ? onset : transient * beta;
+    slow = beta * slow + (1 - beta) * (left + right);
+
+    SCOPED_TRACE(block);
+    EXPECT_NEAR(statistics.sum, sum, 1e-6 * sum);
+    EXPECT_NEAR(statistics.difference, difference, 1e-5 * difference);
+    EXPECT_NEAR(statistics.cross, cross_power, 1e-5 * cross_power);
+    EXPECT_NEAR(statistics.slow_sum, slow, 1e-5 * slow);
+    EXPECT_NEAR(statistics.transient, transient, 1e-5);
+  }
+  EXPECT_GT(difference, 1e-3);
+  EXPECT_GT(cross_power, 1e-4);
+}
+
 TEST(SurroundDecoder, TheAmbienceMatricesCrossfadeAtConstantPower) {
   for (const upmix_config_s& config : kUpmixConfigs) {
     const upmix_instance_s& instance = *config.routes[config.route_count - 1].instance;
