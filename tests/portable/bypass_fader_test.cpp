@@ -30,6 +30,7 @@ struct Amplifier final : IAudioProcessor {
     std::ranges::fill(line, 0.0f);
     ++restarts;
   }
+  bool Settled() const override { return true; }
 
   std::deque<float> line = std::deque<float>(kDelay);
   size_t frames = 0;
