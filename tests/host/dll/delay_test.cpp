@@ -239,14 +239,6 @@ TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
   }
 }
 
-// The loudest 5 ms above 10 kHz, in steps of 1 ms. A period of a 1 kHz tone is 48 frames.
-double LoudestHighs(const Signal& signal) {
-  double loudest = -400;
-  for (size_t at = 0; at + 240 <= signal.size(); at += 48)
-    loudest = std::max(loudest, band_db(Samples(signal).subspan(at, 240), 10000, 24000, 48000));
-  return loudest;
-}
-
 TEST_F(Delay, NoSwitchClicks) {
   const struct {
     const char* name;
@@ -280,6 +272,160 @@ TEST_F(Delay, NoSwitchClicks) {
     }
     endpoint.Set("spatial-enable", 0);
     endpoint.Set("audio-sharing-enable", 0);
+  }
+}
+
+// A stream locked bypassed, on a stereo endpoint that renders 5.1 for a peer, and what was changed while it
+// was bypassed. Where nothing changed the delay of the processed path, the two sides are in step.
+struct Return {
+  const char* name;
+  bool harmonicBass;
+  int32_t lockedMs;
+  const char* key = nullptr;
+  int32_t value = 0;
+  bool inStep = true;
+};
+
+const Return kReturns[] = {
+    {"0 ms", false, 0},
+    {"0 ms, harmonic bass", true, 0},
+    {"100 ms", false, 100},
+    {"100 ms, harmonic bass", true, 100},
+    {"800 ms", false, 800},
+    {"800 ms, harmonic bass", true, 800},
+    {"100 to 200 ms", false, 100, "audio-sharing-latency", 200, false},
+    {"100 to 0 ms", false, 100, "audio-sharing-latency", 0, false},
+    {"sharing off", false, 100, "audio-sharing-enable", 0, false},
+    {"spatial on", false, 0, "spatial-enable", 1},
+};
+
+constexpr size_t kPeriod = 480;
+
+class Returning : private ExclusiveSharing, public DllTest {
+ protected:
+  // Locks bypassed, plays `before` periods and makes the case's change while still bypassed.
+  std::unique_ptr<Stream> LockBypassed(const Return& c, const Audio& before) {
+    endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+    endpoint.Set("audio-sharing-enable", 1);
+    endpoint.Set("audio-sharing-latency", c.lockedMs);
+    endpoint.Set("spatial-enable", 0);
+    endpoint.Set("harmonic-bass-enable", c.harmonicBass);
+    endpoint.Set("bypass", 1);
+    auto stream = std::make_unique<Stream>(endpoint);
+    stream->Lock({.inputChannels = 6});
+    Play(*stream, before);
+    if (c.key) endpoint.Set(c.key, c.value);
+    return stream;
+  }
+};
+
+// A tone in the front pair: no 10 ms of the return silent or 6 dB below both sides where they are in step,
+// and no click in any case.
+TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
+  // The dry side plays the tone for a while before the return, even with the longest delay.
+  const Signal tone = sine(1000, -20, 124800, 48000);
+  const Signal none(tone.size());
+  const Audio input = {tone, tone, none, none, none, none};
+  const auto part = [&](size_t first, size_t frames) {
+    Audio audio;
+    for (const Signal& channel : input)
+      audio.emplace_back(channel.begin() + first, channel.begin() + first + frames);
+    return audio;
+  };
+  for (const Return& c : kReturns) {
+    SCOPED_TRACE(c.name);
+    const auto stream = LockBypassed(c, part(0, 52800));
+    const Signal dry = Play(*stream, part(52800, 9600))[0];
+    endpoint.Set("bypass", 0);
+    const Signal output = Play(*stream, part(62400, 62400))[0];
+    const Samples all(output), settledPart = all.last(19200);
+    const double before = rms_db(dry), after = rms_db(settledPart);
+    const double steady = std::max(LoudestHighs(dry), LoudestHighs(settledPart));
+    EXPECT_LT(LoudestHighs(all.first(all.size() - settledPart.size())), steady + 20);
+    for (size_t at = 0; c.inStep && at + kPeriod <= output.size(); at += kPeriod) {
+      ASSERT_GT(rms_db(all.subspan(at, kPeriod)), std::min(before, after) - 6) << "at " << at;
+    }
+  }
+}
+
+// A click after each of a few periods: it comes out as late as GetLatency said after the period that it
+// comes out in, before, during and after the return.
+TEST_F(Returning, TellsTheDelayThatTheOutputHasThroughout) {
+  for (const Return& c : kReturns) {
+    SCOPED_TRACE(c.name);
+    // Periods that each side's delay spans.
+    const auto periodsOf = [&](int32_t sharingMs) {
+      return (768 + (c.harmonicBass ? 1024 : 0) + 48 * sharingMs) / kPeriod + 1;
+    };
+    const std::string_view key = c.key ? c.key : "";
+    const size_t dry = periodsOf(c.lockedMs);
+    const size_t wet = periodsOf(key == "audio-sharing-latency" ? c.value : key.empty() ? c.lockedMs : 0);
+    constexpr size_t kBefore = 10;
+    const size_t returnAt = kBefore + dry + 4, last = returnAt + std::max(dry, wet) + 30;
+    size_t heard = 0;
+    for (const size_t clickAt : {kBefore + 1, returnAt, returnAt + 1, returnAt + 3, returnAt + wet - 2,
+                                 returnAt + wet, returnAt + wet + 2, returnAt + wet + 4, last}) {
+      const auto stream = LockBypassed(c, Audio(6, Signal(kBefore * kPeriod)));
+      std::vector<uint32_t> latency;  // after each period
+      Signal output;
+      for (size_t period = kBefore; period < last + std::max(dry, wet) + 10; ++period) {
+        if (period == returnAt) endpoint.Set("bypass", 0);
+        Signal in(6 * kPeriod), out(2 * kPeriod);
+        if (period == clickAt) in[0] = 0.5f;
+        if (stream->ProcessPeriod(in, out) != BUFFER_VALID) std::ranges::fill(out, 0.0f);
+        latency.push_back(stream->LatencyFrames());
+        for (size_t i = 0; i < out.size(); i += 2) output.push_back(out[i]);
+      }
+      const auto loudest = std::ranges::max_element(output, {}, [](float x) { return std::abs(x); });
+      if (std::abs(*loudest) < 0.02f) continue;  // in a faded gap
+      ++heard;
+      const auto at = static_cast<size_t>(loudest - output.begin());
+      EXPECT_EQ(at - (clickAt - kBefore) * kPeriod, latency[at / kPeriod]) << "click in period " << clickAt;
+    }
+    EXPECT_GE(heard, 5u);
+  }
+}
+
+// A change that arrives with the bypass switch, in the same delivery or in the same period, either way.
+TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
+  const struct {
+    const char* key;
+    int32_t value;
+  } changes[] = {{"audio-sharing-latency", 25}, {"audio-sharing-enable", 0}, {"spatial-enable", 1}};
+  const Audio tone = {sine(1000, -20, 48000, 48000),
+                      sine(1000, -20, 48000, 48000),
+                      Signal(48000),
+                      Signal(48000),
+                      Signal(48000),
+                      Signal(48000)};
+  for (const auto& [key, value] : changes) {
+    for (const int32_t bypass : {1, 0}) {
+      for (const bool oneDelivery : {true, false}) {
+        SCOPED_TRACE(testing::Message()
+                     << key << ", bypass " << bypass << (oneDelivery ? ", one delivery" : ""));
+        endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+        endpoint.Set("audio-sharing-enable", 1);
+        endpoint.Set("audio-sharing-latency", 100);
+        endpoint.Set("spatial-enable", 0);
+        endpoint.Set("bypass", !bypass);
+        Stream stream(endpoint);
+        stream.Lock({.inputChannels = 6});
+        Play(stream, tone);
+        const double before = LoudestHighs(settled(Play(stream, tone)[0]));
+        if (oneDelivery) {
+          // Read by the delivery of the other key.
+          endpoint.Store().SetInteger(standin::KeyOf("bypass"), bypass);
+        } else {
+          endpoint.Set("bypass", bypass);
+        }
+        endpoint.Set(key, value);
+        const Signal change = Play(stream, tone)[0];
+        Play(stream, tone);
+        const double after = LoudestHighs(settled(Play(stream, tone)[0]));
+        EXPECT_LT(LoudestHighs(change), std::max(before, after) + 20);
+        EXPECT_LT(LoudestHighs(Play(stream, tone)[0]), std::max(before, after) + 20);
+      }
+    }
   }
 }
 

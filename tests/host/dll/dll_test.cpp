@@ -1,5 +1,7 @@
 #include "tests/host/dll/dll_test.h"
 
+#include <algorithm>
+
 namespace test {
 
 void DllTest::SetAndWait(std::string_view name, int32_t value) {
@@ -27,6 +29,14 @@ double OutputLevelDb(Stream& stream) {
   Signal input;
   for (int i = 0; i < 20; ++i) input.insert(input.end(), period.begin(), period.end());
   return rms_db(settled(stream.Process(input)));
+}
+
+// A period of a 1 kHz tone is 48 frames.
+double LoudestHighs(Samples signal) {
+  double loudest = -400;
+  for (size_t at = 0; at + 240 <= signal.size(); at += 48)
+    loudest = std::max(loudest, band_db(signal.subspan(at, 240), 10000, 24000, 48000));
+  return loudest;
 }
 
 // Through a file: a pipe would never end if the command started Wine's desktop, which inherits it.
