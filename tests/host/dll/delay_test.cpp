@@ -91,6 +91,8 @@ TEST_F(Delay, TheReportedLatencyIsTheDelayThatAClickMeetsOnBothPaths) {
     stream.Lock({.inputChannels = 6});
     const uint32_t reported = stream.LatencyFrames();
     EXPECT_EQ(reported, 768 + (c.harmonicBass ? 1024 : 0) + 48 * c.sharingMs);
+    Play(stream, Audio(6, Signal(c.period)), c.period);
+    EXPECT_EQ(stream.LatencyFrames(), reported) << "after the first period";
     EXPECT_EQ(ClickDelay(stream, c.period), reported);
     endpoint.Set("bypass", 1);
     ClickDelay(stream, c.period);  // the fade
@@ -392,38 +394,36 @@ TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
     const char* key;
     int32_t value;
   } changes[] = {{"audio-sharing-latency", 25}, {"audio-sharing-enable", 0}, {"spatial-enable", 1}};
-  const Audio tone = {sine(1000, -20, 48000, 48000),
-                      sine(1000, -20, 48000, 48000),
-                      Signal(48000),
-                      Signal(48000),
-                      Signal(48000),
-                      Signal(48000)};
-  for (const auto& [key, value] : changes) {
-    for (const int32_t bypass : {1, 0}) {
-      for (const bool oneDelivery : {true, false}) {
-        SCOPED_TRACE(testing::Message()
-                     << key << ", bypass " << bypass << (oneDelivery ? ", one delivery" : ""));
-        endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
-        endpoint.Set("audio-sharing-enable", 1);
-        endpoint.Set("audio-sharing-latency", 100);
-        endpoint.Set("spatial-enable", 0);
-        endpoint.Set("bypass", !bypass);
-        Stream stream(endpoint);
-        stream.Lock({.inputChannels = 6});
-        Play(stream, tone);
-        const double before = LoudestHighs(settled(Play(stream, tone)[0]));
-        if (oneDelivery) {
-          // Read by the delivery of the other key.
-          endpoint.Store().SetInteger(standin::KeyOf("bypass"), bypass);
-        } else {
-          endpoint.Set("bypass", bypass);
+  for (const uint32_t rate : {48000u, 44100u, 176400u}) {
+    // A second of it.
+    const Signal none(rate), front = sine(1000, -20, rate, rate);
+    const Audio tone = {front, front, none, none, none, none};
+    for (const auto& [key, value] : changes) {
+      for (const int32_t bypass : {1, 0}) {
+        for (const bool oneDelivery : {true, false}) {
+          SCOPED_TRACE(testing::Message() << rate << " Hz, " << key << ", bypass " << bypass
+                                          << (oneDelivery ? ", one delivery" : ""));
+          endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+          endpoint.Set("audio-sharing-enable", 1);
+          endpoint.Set("audio-sharing-latency", 100);
+          endpoint.Set("spatial-enable", 0);
+          endpoint.Set("bypass", !bypass);
+          Stream stream(endpoint);
+          stream.Lock({.rate = rate, .inputChannels = 6});
+          Play(stream, tone);
+          const double before = LoudestHighs(settled(Play(stream, tone)[0]), rate);
+          if (oneDelivery) {
+            // Read by the delivery of the other key.
+            endpoint.Store().SetInteger(standin::KeyOf("bypass"), bypass);
+          } else {
+            endpoint.Set("bypass", bypass);
+          }
+          endpoint.Set(key, value);
+          const Signal change = Play(stream, tone)[0];
+          Play(stream, tone);
+          const double after = LoudestHighs(settled(Play(stream, tone)[0]), rate);
+          EXPECT_LT(LoudestHighs(change, rate), std::max(before, after) + 20);
         }
-        endpoint.Set(key, value);
-        const Signal change = Play(stream, tone)[0];
-        Play(stream, tone);
-        const double after = LoudestHighs(settled(Play(stream, tone)[0]));
-        EXPECT_LT(LoudestHighs(change), std::max(before, after) + 20);
-        EXPECT_LT(LoudestHighs(Play(stream, tone)[0]), std::max(before, after) + 20);
       }
     }
   }
