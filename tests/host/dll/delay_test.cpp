@@ -286,6 +286,7 @@ struct Return {
   const char* key = nullptr;
   int32_t value = 0;
   bool inStep = true;
+  bool processedFirst = false;  // else locked bypassed
 };
 
 const Return kReturns[] = {
@@ -299,22 +300,29 @@ const Return kReturns[] = {
     {"100 to 0 ms", false, 100, "audio-sharing-latency", 0, false},
     {"sharing off", false, 100, "audio-sharing-enable", 0, false},
     {"spatial on", false, 0, "spatial-enable", 1},
+    {"100 to 200 ms, after processing", false, 100, "audio-sharing-latency", 200, false, true},
+    {"spatial on, after processing", false, 0, "spatial-enable", 1, true, true},
 };
 
 constexpr size_t kPeriod = 480;
 
 class Returning : private ExclusiveSharing, public DllTest {
  protected:
-  // Locks bypassed, plays `before` periods and makes the case's change while still bypassed.
+  // Locks, bypassed or to play `before` processed first, plays `before` bypassed and makes the case's change
+  // while still bypassed.
   std::unique_ptr<Stream> LockBypassed(const Return& c, const Audio& before) {
     endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
     endpoint.Set("audio-sharing-enable", 1);
     endpoint.Set("audio-sharing-latency", c.lockedMs);
     endpoint.Set("spatial-enable", 0);
     endpoint.Set("harmonic-bass-enable", c.harmonicBass);
-    endpoint.Set("bypass", 1);
+    endpoint.Set("bypass", !c.processedFirst);
     auto stream = std::make_unique<Stream>(endpoint);
     stream->Lock({.inputChannels = 6});
+    if (c.processedFirst) {
+      Play(*stream, before);
+      endpoint.Set("bypass", 1);
+    }
     Play(*stream, before);
     if (c.key) endpoint.Set(c.key, c.value);
     return stream;
