@@ -277,8 +277,9 @@ TEST_F(Delay, NoSwitchClicks) {
   }
 }
 
-// A stream locked bypassed, on a stereo endpoint that renders 5.1 for a peer, and what was changed while it
-// was bypassed. Where nothing changed the delay of the processed path, the two sides are in step.
+// A bypassed stream (from its lock, or after it was processed) on a stereo endpoint that renders 5.1 for a
+// peer, and what was changed while it was bypassed. Where nothing moved the delay of the processed path, the
+// two sides are in step.
 struct Return {
   const char* name;
   bool harmonicBass;
