@@ -2,6 +2,7 @@
 // holds when the input falls silent or comes back after a switch.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "tests/host/dll/dll_test.h"
 #include "tests/host/dll/reference_engine.h"
@@ -311,7 +312,7 @@ class Returning : private ExclusiveSharing, public DllTest {
  protected:
   // Locks, bypassed or to play `before` processed first, plays `before` bypassed and makes the case's change
   // while still bypassed.
-  std::unique_ptr<Stream> LockBypassed(const Return& c, const Audio& before) {
+  std::unique_ptr<Stream> LockBypassed(const Return& c, const Audio& before, uint32_t rate = 48000) {
     endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
     endpoint.Set("audio-sharing-enable", 1);
     endpoint.Set("audio-sharing-latency", c.lockedMs);
@@ -319,7 +320,7 @@ class Returning : private ExclusiveSharing, public DllTest {
     endpoint.Set("harmonic-bass-enable", c.harmonicBass);
     endpoint.Set("bypass", !c.processedFirst);
     auto stream = std::make_unique<Stream>(endpoint);
-    stream->Lock({.inputChannels = 6});
+    stream->Lock({.rate = rate, .inputChannels = 6});
     if (c.processedFirst) {
       Play(*stream, before);
       endpoint.Set("bypass", 1);
@@ -333,28 +334,36 @@ class Returning : private ExclusiveSharing, public DllTest {
 // A tone in the front pair: no 10 ms of the return silent or 6 dB below both sides where they are in step,
 // and no click in any case.
 TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
-  // The dry side plays the tone for a while before the return, even with the longest delay.
-  const Signal tone = sine(1000, -20, 124800, 48000);
-  const Signal none(tone.size());
-  const Audio input = {tone, tone, none, none, none, none};
-  const auto part = [&](size_t first, size_t frames) {
-    Audio audio;
-    for (const Signal& channel : input)
-      audio.emplace_back(channel.begin() + first, channel.begin() + first + frames);
-    return audio;
-  };
-  for (const Return& c : kReturns) {
-    SCOPED_TRACE(c.name);
-    const auto stream = LockBypassed(c, part(0, 52800));
-    const Signal dry = Play(*stream, part(52800, 9600))[0];
-    endpoint.Set("bypass", 0);
-    const Signal output = Play(*stream, part(62400, 62400))[0];
-    const Samples all(output), settledPart = all.last(19200);
-    const double before = rms_db(dry), after = rms_db(settledPart);
-    const double steady = std::max(LoudestHighs(dry), LoudestHighs(settledPart));
-    EXPECT_LT(LoudestHighs(all.first(all.size() - settledPart.size())), steady + 20);
-    for (size_t at = 0; c.inStep && at + kPeriod <= output.size(); at += kPeriod) {
-      ASSERT_GT(rms_db(all.subspan(at, kPeriod)), std::min(before, after) - 6) << "at " << at;
+  // Two cases at every rate: the sides in step, and out of step after a switch that waited for the return.
+  const std::set<std::string_view> everyRate = {"100 ms, harmonic bass", "100 to 200 ms, after processing"};
+  for (const uint32_t rate : kRates) {
+    // Frames at 48 kHz. The dry side plays the tone for a while before the return, even with the longest
+    // delay.
+    const auto frames = [rate](size_t at48) { return at48 * rate / 48000; };
+    const Signal tone = sine(1000, -20, frames(124800), rate);
+    const Signal none(tone.size());
+    const Audio input = {tone, tone, none, none, none, none};
+    const auto part = [&](size_t first, size_t length) {
+      Audio audio;
+      for (const Signal& channel : input)
+        audio.emplace_back(channel.begin() + frames(first), channel.begin() + frames(first + length));
+      return audio;
+    };
+    for (const Return& c : kReturns) {
+      if (rate != 48000 && !everyRate.contains(c.name)) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", " << rate << " Hz");
+      const auto stream = LockBypassed(c, part(0, 52800), rate);
+      const Signal dry = Play(*stream, part(52800, 9600))[0];
+      endpoint.Set("bypass", 0);
+      const Signal output = Play(*stream, part(62400, 62400))[0];
+      const Samples all(output), settledPart = all.last(frames(19200));
+      const double before = rms_db(dry), after = rms_db(settledPart);
+      const double steady = std::max(LoudestHighs(dry, rate), LoudestHighs(settledPart, rate));
+      EXPECT_LT(LoudestHighs(all.first(all.size() - settledPart.size()), rate), steady + 20);
+      const size_t window = rate / 100;
+      for (size_t at = 0; c.inStep && at + window <= output.size(); at += window) {
+        ASSERT_GT(rms_db(all.subspan(at, window)), std::min(before, after) - 6) << "at " << at;
+      }
     }
   }
 }
