@@ -113,29 +113,22 @@ VELMAR_RT_CODE void BypassFader::MixDry(float* output, const Chunk& chunk, uint3
 // one fades out smoothly before the other fades in. Dw moves only while the processor's output is silent
 // (under its own switch) or when it restarts, so dropping the wet side then cuts nothing.
 //
-// | state           | heard        | processor | ring  | t set            | t clear             | Dw != Dd |
-// ends                                  |
-// |-----------------|--------------|-----------|-------|------------------|---------------------|--------------------------|---------------------------------------|
-// | Start           | -            | -         | -     | Bypassed         | Processing          | - | at once
-// | | Processing      | wet          | runs      | -     | PreparingBypass  | -                   | Dd takes
-// Dw              | -                                     | | PreparingBypass | wet          | runs      |
-// fed   | -                | Processing          | Dd takes Dw, refill      | Dd frames fed and settled:
-// FadingOut  | | FadingOut       | wet to dry   | runs      | fed   | -                | FadingIn, reversed
-// | DryFadingIn, same level  | Bypassed                              | | Bypassed        | dry          |
-// rests     | fed   | -                | restart, Priming    | not asked                | - | | Priming | dry
-// | runs      | fed   | Bypassed         | -                   | priming anew             | primed, settled:
-// FadingIn or (out of  | |                 |              |           |       |                  | | | step,
-// one fade before) DryFadingOut   | | FadingIn        | dry to wet   | runs      | fed   | FadingOut, rev.  |
-// -                   | DryFadingOut, same level | Processing                            | | DryFadingOut |
-// dry, falling | runs      | fed   | DryFadingIn, rev.| -                   | priming anew             |
-// Silence                               | | Silence         | -            | runs      | fed   | DryFadingIn
-// | -                   | priming anew             | primed and settled: WetFadingIn       | | WetFadingIn |
-// wet, rising  | runs      | fed   | WetFadingOut, rev| -                   | its own fades serve      |
-// Processing                            | | WetFadingOut    | wet, falling | runs      | fed   | - |
-// WetFadingIn, rev.   | its own fades serve      | Silence                               | | DryFadingIn |
-// dry, rising  | runs      | fed   | -                | DryFadingOut, rev.  | priming anew             |
-// Bypassed                              |
-//
+// Each state: what is heard; t set, t clear; Dw moved away from Dd; how it ends. The processor runs in every
+// state but Bypassed, and the ring is fed in every state but Processing.
+// - Start: nothing; Bypassed, Processing; -; at once.
+// - Processing: wet; PreparingBypass, -; Dd takes Dw.
+// - PreparingBypass: wet; -, Processing; Dd takes Dw and is fed anew; after Dd frames, settled: FadingOut.
+// - FadingOut: wet to dry, linear; -, FadingIn turned round; DryFadingIn at the dry side's level; Bypassed.
+// - Bypassed: dry; -, Priming after a restart of the processor; not asked.
+// - Priming: dry; Bypassed, -; priming anew; primed and settled: FadingIn, or, out of step and one fade
+//   length earlier, DryFadingOut.
+// - FadingIn: dry to wet, linear; FadingOut turned round, -; DryFadingOut at the dry side's level;
+//   Processing.
+// - DryFadingOut: dry, falling; DryFadingIn turned round, -; priming anew; Silence.
+// - Silence: nothing; DryFadingIn, -; priming anew; primed and settled: WetFadingIn.
+// - WetFadingIn: wet, rising; WetFadingOut turned round, -; the processor's own fades; Processing.
+// - WetFadingOut: wet, falling; -, WetFadingIn turned round; the processor's own fades; Silence.
+// - DryFadingIn: dry, rising; -, DryFadingOut turned round; priming anew; Bypassed.
 // Priming counts the frames that the processor ran settled at one delay; any change starts it again. A
 // buffer that is not valid counts as silence in every state (Process).
 

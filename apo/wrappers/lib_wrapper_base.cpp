@@ -20,11 +20,13 @@ VELMAR_RT_CODE bool LibWrapperBase::SupportsFade() const { return true; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetMaxOutputDelayFrames() const { return 0; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetOutputDelayFrames() const { return 0; }
 
+// Until the first frame, the delay that it takes over then.
 VELMAR_RT_CODE uint32_t LibWrapperBase::DelayFrames() const {
+  if (!m_streaming.load(std::memory_order_relaxed)) return GetPathDelayFrames();
   return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + m_delayFrames;
 }
 
-uint32_t LibWrapperBase::GetPathDelayFrames() const {
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetPathDelayFrames() const {
   return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + GetPlannedOutputDelayFrames();
 }
 

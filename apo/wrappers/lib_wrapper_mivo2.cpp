@@ -39,7 +39,9 @@ LibWrapperMivo2::SharingPlan LibWrapperMivo2::PlannedSharing() const {
 
 void LibWrapperMivo2::PublishSharingPlan() { m_sharingPlan = PlannedSharing(); }
 
-uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const { return m_sharingPlan.load().delayFrames; }
+VELMAR_RT_CODE uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const {
+  return m_sharingPlan.load().delayFrames;
+}
 
 uint32_t LibWrapperMivo2::GetMaxOutputDelayFrames() const {
   return m_apoInfo ? m_apoInfo->sample_rate * kMaxAudioSharingLatencyMs / 1000 : 0;

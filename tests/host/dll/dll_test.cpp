@@ -31,11 +31,11 @@ double OutputLevelDb(Stream& stream) {
   return rms_db(settled(stream.Process(input)));
 }
 
-// A period of a 1 kHz tone is 48 frames.
-double LoudestHighs(Samples signal) {
+double LoudestHighs(Samples signal, uint32_t rate) {
+  const size_t window = rate / 200, step = rate / 1000;
   double loudest = -400;
-  for (size_t at = 0; at + 240 <= signal.size(); at += 48)
-    loudest = std::max(loudest, band_db(signal.subspan(at, 240), 10000, 24000, 48000));
+  for (size_t at = 0; at + window <= signal.size(); at += step)
+    loudest = std::max(loudest, band_db(signal.subspan(at, window), 10000, rate / 2.0, rate));
   return loudest;
 }
 
