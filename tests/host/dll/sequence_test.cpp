@@ -136,7 +136,11 @@ struct Model {
   }
 
   bool Bypassed() const { return bypass || sysfx; }
-  bool Sharing() const { return sharingEnabled && !spatial && channels > outputs; }
+  // Stereo input held in mode 1 cannot feed ten channels, which no built-in matrix renders.
+  bool Sharing() const {
+    return sharingEnabled && !spatial && channels > outputs &&
+           !(stereoSwitch && inputs == 2 && channels == 10);
+  }
   // The engine is built without the extended bed, so it renders nothing in mode 15.
   bool Refused() const { return (stereoSwitch && inputs == 2 ? MIVO_VR_MODE_STEREO : mode) == 15; }
   uint32_t Block() const { return rate <= 48000 ? 256 : rate <= 96000 ? 512 : 1024; }
@@ -418,7 +422,7 @@ void Playback::CheckDrySide() {
 // Where nothing has changed for long enough, the object reports the delay that its path has by the published
 // figures, or on the dry side the delay that it had when the bypass began.
 void Playback::CheckSettledLatency() {
-  size_t settled = 0, next = 0;
+  size_t settled = 0, next = 0, reported = SIZE_MAX;
   Model model(m_sequence.opening);
   // The delays that the dry side may keep: those that the path had while the ring filled.
   std::vector<uint32_t> dryDelays = {model.Delay()};
@@ -441,12 +445,12 @@ void Playback::CheckSettledLatency() {
     if (call.start < settled) continue;
     const bool right = model.Bypassed() ? std::ranges::find(dryDelays, call.latency) != dryDelays.end()
                                         : call.latency == model.Delay();
-    if (!right) {
+    if (!right && reported != settled) {
+      reported = settled;
       Fail("settled " + std::string(model.Bypassed() ? "on the dry side" : "on the processed side") +
            ", at " + At(call.start) + " GetLatency is " + std::to_string(call.latency) +
            " frames where the output's delay is " +
            std::to_string(model.Bypassed() ? dryDelays.front() : model.Delay()));
-      return;
     }
   }
 }
