@@ -781,6 +781,17 @@ std::pair<uint64_t, uint64_t> Seeds() {
 
 constexpr uint32_t kShards = 8;
 
+// Empty, or what went wrong, with the whole sequence.
+std::string Judge(standin::Host& host, uint64_t seed) {
+  const Sequence sequence = RandomSequence(seed);
+  const Playback run(host, sequence);
+  if (run.Failures().empty()) return {};
+  std::string text = "seed " + std::to_string(seed) + ":\n";
+  for (const std::string& failure : run.Failures()) text += "  " + failure + "\n";
+  return text + Describe(sequence) + "Run it alone with VELMAR_SEQUENCE_SEEDS=" + std::to_string(seed) + "-" +
+         std::to_string(seed) + " scripts/test 'windows-x64/.*Sequences.Random'";
+}
+
 class Sequences : public DllTest, public testing::WithParamInterface<uint32_t> {
  protected:
   Sequences() : DllTest(LogLevel::kError) {}
@@ -790,18 +801,33 @@ TEST_P(Sequences, Random) {
   const auto [first, last] = Seeds();
   for (uint64_t seed = first; seed <= last; ++seed) {
     if (seed % kShards != GetParam()) continue;
-    const Sequence sequence = RandomSequence(seed);
-    const Playback run(host, sequence);
-    if (run.Failures().empty()) continue;
-    std::string failures;
-    for (const std::string& failure : run.Failures()) failures += "  " + failure + "\n";
-    ADD_FAILURE() << "seed " << seed << ":\n"
-                  << failures << Describe(sequence) << "Run it alone with VELMAR_SEQUENCE_SEEDS=" << seed
-                  << "-" << seed << " scripts/test 'windows-x64/.*Sequences.Random'";
+    const std::string failure = Judge(host, seed);
+    if (!failure.empty()) ADD_FAILURE() << failure;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Sequences, testing::Range(0u, kShards));
+
+class FoundSequences : public DllTest {
+ protected:
+  FoundSequences() : DllTest(LogLevel::kError) {}
+};
+
+// Seeds that found a fault, whatever the fixed set becomes.
+TEST_F(FoundSequences, StayMended) {
+  const std::pair<uint64_t, const char*> found[] = {
+      {13, "an invalid call just after a bypass switch left flagged valid with every sample unwritten"},
+      {14,
+       "audio sharing turned off while bypassed: GetLatency told the new delay, the dry side kept the old"},
+      {16, "spatial-enable turned on while bypassed: the same"},
+      {29, "the return after a lock that began bypassed fell silent for 10 ms"},
+      {48, "GetLatency after the first call told the delay without audio sharing"},
+  };
+  for (const auto& [seed, fault] : found) {
+    const std::string failure = Judge(host, seed);
+    EXPECT_TRUE(failure.empty()) << fault << "\n" << failure;
+  }
+}
 
 // ---- The state machine ----
 
