@@ -34,6 +34,7 @@ struct Opening {
   bool sharing = false;
   int32_t sharingMs = 0;
   bool bypass = false;
+  bool passedThrough = false;  // a stream in raw mode, which the object passes untouched from its lock
 };
 
 struct Step {
@@ -64,7 +65,8 @@ std::string Describe(const Sequence& sequence) {
   text << "lock " << o.rate << " Hz, " << (o.formFactor == Headphones ? "headphones" : "speakers") << ", "
        << o.inputs << " in, " << o.outputs << " out, harmonic bass " << o.harmonicBass << ", output-mode "
        << Words(o.outputMode) << ", audio sharing " << o.sharing << " at " << o.sharingMs << " ms, bypass "
-       << o.bypass << "; the tone ends at frame " << sequence.toneFrames << "\n";
+       << o.bypass << (o.passedThrough ? ", in raw mode" : "") << "; the tone ends at frame "
+       << sequence.toneFrames << "\n";
   size_t frame = 0;
   for (size_t i = 0; i < sequence.steps.size(); ++i) {
     const Step& step = sequence.steps[i];
@@ -102,6 +104,7 @@ std::string Describe(const Sequence& sequence) {
 struct Model {
   uint32_t rate = 48000, inputs = 2, outputs = 2;
   bool harmonicBass = false, harmonicBassKey = false;
+  bool passedThrough = false;
   bool bypass = false, sysfx = false, spatial = false, stereoSwitch = false, sharingEnabled = false;
   int32_t sharingMs = 0, mode = MIVO_VR_MODE_STEREO;
   uint32_t channels = 2;  // rendered, of the output-mode record
@@ -112,6 +115,7 @@ struct Model {
         outputs(o.outputs),
         harmonicBass(o.harmonicBass),
         harmonicBassKey(o.harmonicBass),
+        passedThrough(o.passedThrough),
         bypass(o.bypass),
         sharingEnabled(o.sharing),
         sharingMs(o.sharingMs),
@@ -135,18 +139,22 @@ struct Model {
     if (step.kind == Step::kRelock) harmonicBass = harmonicBassKey;
   }
 
-  bool Bypassed() const { return bypass || sysfx; }
+  // A stream passed untouched is one bypassed from its lock on, without delay, and nothing changes that.
+  bool Bypassed() const { return bypass || sysfx || passedThrough; }
   // Stereo input held in mode 1 cannot feed ten channels, which no built-in matrix renders.
   bool Sharing() const {
-    return sharingEnabled && !spatial && channels > outputs &&
+    return !passedThrough && sharingEnabled && !spatial && channels > outputs &&
            !(stereoSwitch && inputs == 2 && channels == 10);
   }
   // The engine is built without the extended bed, so it renders nothing in mode 15.
-  bool Refused() const { return (stereoSwitch && inputs == 2 ? MIVO_VR_MODE_STEREO : mode) == 15; }
+  bool Refused() const {
+    return !passedThrough && (stereoSwitch && inputs == 2 ? MIVO_VR_MODE_STEREO : mode) == 15;
+  }
   uint32_t Block() const { return rate <= 48000 ? 256 : rate <= 96000 ? 512 : 1024; }
   uint32_t Fade() const { return 4 * Block(); }
   // Latency and one block, four blocks of harmonic bass, and the delay of audio sharing.
   uint32_t Delay() const {
+    if (passedThrough) return 0;
     const uint32_t sharing = Sharing() ? static_cast<uint32_t>(uint64_t{rate} * sharingMs / 1000) : 0;
     return 3 * Block() + (harmonicBass ? 4 * Block() : 0) + sharing;
   }
@@ -281,10 +289,11 @@ void Playback::Play(standin::Host& host) {
                       std::ranges::any_of(m_sequence.steps, [&](const Step& step) {
                         return step.kind == Step::kRecord && step.words[1] > static_cast<int32_t>(o.outputs);
                       });
-  if (shares) m_sharing.emplace();
+  if (shares && !o.passedThrough) m_sharing.emplace();
 
   const standin::StreamFormat format = {o.rate, o.inputs, o.outputs};
-  Stream stream(target);
+  Stream stream(target, InitForm::kThird,
+                o.passedThrough ? AUDIO_SIGNALPROCESSINGMODE_RAW : AUDIO_SIGNALPROCESSINGMODE_DEFAULT);
   stream.Lock(format);
   if (stream.LatencyFrames() != m_model.Delay()) {
     Fail("GetLatency at lock is " + std::to_string(stream.LatencyFrames()) +
@@ -378,7 +387,7 @@ void Playback::CheckDrySide() {
   const auto open = [&](size_t at, const Model& model) {
     dry.push_back({at, at + model.Delay() + 3 * model.Fade() + 2 * m_longestCall, SIZE_MAX});
   };
-  if (m_sequence.opening.bypass) open(0, Model(m_sequence.opening));
+  if (Model(m_sequence.opening).Bypassed()) open(0, Model(m_sequence.opening));
   for (const Event& e : m_events) {
     if (!dry.empty() && dry.back().to == SIZE_MAX && (!e.after.Bypassed() || e.relock)) dry.back().to = e.at;
     if (e.after.Bypassed() && (!e.before.Bypassed() || e.relock)) open(e.at, e.after);
@@ -833,13 +842,13 @@ TEST_F(FoundSequences, StayMended) {
 
 // Audio sharing of 5.1 in six channels to a stereo endpoint, at 100 ms, so that every change of its keys
 // moves the delay of the path.
-Opening CellOpening(uint32_t rate, bool bypass) {
-  return {rate, Speakers, 6, 2, false, {MIVO_VR_MODE_5_1, 6, 0}, true, 100, bypass};
+Opening CellOpening(uint32_t rate, bool bypass, bool passedThrough) {
+  return {rate, Speakers, 6, 2, false, {MIVO_VR_MODE_5_1, 6, 0}, true, 100, bypass, passedThrough};
 }
 
 struct State {
   const char* name;
-  bool lockedBypassed;
+  bool lockedBypassed, passedThrough;
   // From the lock: what to send before the event, and after how many periods of the path's delay and fade.
   std::vector<std::pair<const char*, int32_t>> keys;
   double delays, fades;
@@ -847,14 +856,15 @@ struct State {
 };
 
 const State kStates[] = {
-    {"locked bypassed", true, {}, 0, 0, 3},
-    {"processing", false, {}, 0, 0, 50},
-    {"preparing the bypass", false, {{"bypass", 1}}, 0, 0, 1},
-    {"fading out", false, {{"bypass", 1}}, 1, 0.5, 0},
-    {"bypassed", false, {{"bypass", 1}}, 3, 2, 0},
-    {"priming", true, {{"bypass", 0}}, 0, 0, 1},
-    {"fading in", true, {{"bypass", 0}}, 1, 0.5, 0},
-    {"restarting after a switch", false, {{"audio-sharing-latency", 200}}, 0, 0, 2},
+    {"passed through", false, true, {}, 0, 0, 3},
+    {"locked bypassed", true, false, {}, 0, 0, 3},
+    {"processing", false, false, {}, 0, 0, 50},
+    {"preparing the bypass", false, false, {{"bypass", 1}}, 0, 0, 1},
+    {"fading out", false, false, {{"bypass", 1}}, 1, 0.5, 0},
+    {"bypassed", false, false, {{"bypass", 1}}, 3, 2, 0},
+    {"priming", true, false, {{"bypass", 0}}, 0, 0, 1},
+    {"fading in", true, false, {{"bypass", 0}}, 1, 0.5, 0},
+    {"restarting after a switch", false, false, {{"audio-sharing-latency", 200}}, 0, 0, 2},
 };
 
 const std::vector<Step> kEvents[] = {
@@ -878,7 +888,7 @@ const std::vector<Step> kEvents[] = {
 // The state, the event, 0.7 s of tone, every key that the event changed sent back, 1 s of tone, and the tail.
 Sequence Cell(uint32_t rate, const State& state, const std::vector<Step>& event) {
   Sequence sequence;
-  sequence.opening = CellOpening(rate, state.lockedBypassed);
+  sequence.opening = CellOpening(rate, state.lockedBypassed, state.passedThrough);
   Model model(sequence.opening);
   const uint32_t period = rate / 100;
   const auto play = [&](size_t frames, APO_BUFFER_FLAGS flags = BUFFER_VALID) {
