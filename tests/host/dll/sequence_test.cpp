@@ -524,14 +524,18 @@ void Playback::CheckHighs() {
   }
   rough.push_back({m_sequence.toneFrames, SIZE_MAX});
   std::vector<Interval> changes;
+  std::vector<std::pair<bool, bool>> wet;  // whether the processed side plays before and after each change
+  const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
   for (const Event& e : m_events) {
     const uint32_t span =
         e.before.Delay() + e.after.Delay() + longest + 5 * e.after.Fade() + 2 * m_longestCall;
     if (e.relock) rough.push_back({e.at, e.at + span});
     if (!changes.empty() && changes.back().from == e.at) {
       changes.back().to = std::max(changes.back().to, e.at + span);
+      wet.back().second = processed(e.after);
     } else {
       changes.push_back({e.at, e.at + span});
+      wet.emplace_back(processed(e.before), processed(e.after));
     }
   }
   const auto loudest = [&](size_t a, size_t b) {
@@ -539,15 +543,24 @@ void Playback::CheckHighs() {
     for (size_t f = a; f < std::min(b, envelope.size()); ++f) level = std::max(level, envelope[f]);
     return level;
   };
+  // The residual of the processed side where it last played steadily: a change between two stretches without
+  // it, the dry side or a mode that renders nothing, may let it sound for a while.
+  float processedResidual = -400;
   for (size_t i = 0; i < changes.size(); ++i) {
     const Interval& change = changes[i];
     const size_t after = i + 1 < changes.size() ? changes[i + 1].from : m_sequence.toneFrames;
-    if (change.to + reach > after || change.from < reach) continue;
-    const bool overlaps = (i > 0 && changes[i - 1].to > change.from - reach);
-    if (overlaps || AnyMeets(rough, change.from - reach, change.to) || AnyMeets(rough, after - reach, after))
-      continue;
-    const float steady =
-        std::max({loudest(change.from - reach, change.from), loudest(after - reach, after), -200.0f});
+    const bool quietBefore = change.from >= reach && (i == 0 || changes[i - 1].to <= change.from - reach) &&
+                             !AnyMeets(rough, change.from - reach, change.from);
+    const bool quietAfter = change.to + reach <= after && !AnyMeets(rough, after - reach, after);
+    const float before = quietBefore ? loudest(change.from - reach, change.from) : -400;
+    if (quietBefore && wet[i].first) processedResidual = before;
+    const float settled = quietAfter ? loudest(after - reach, after) : -400;
+    const bool judged = quietBefore && quietAfter && !AnyMeets(rough, change.from, change.to);
+    const bool hidden = !wet[i].first && !wet[i].second;
+    if (quietAfter && wet[i].second) processedResidual = settled;
+    // Without a steady stretch of the processed side to tell its residual, such a change cannot be judged.
+    if (!judged || (hidden && processedResidual < -399)) continue;
+    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, -200.0f});
     const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(change.from),
                                         envelope.begin() + static_cast<ptrdiff_t>(change.to));
     if (*worst > steady + 20) {
