@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kRates[] = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
 constexpr float kUnwritten = NAN;
+constexpr float kQuiet = -120;  // dBFS
 
 // ---- What is sent ----
 
@@ -431,7 +432,7 @@ void Playback::CheckDrySide() {
 // Where nothing has changed for long enough, the object reports the delay that its path has by the published
 // figures, or on the dry side the delay that it had when the bypass began.
 void Playback::CheckSettledLatency() {
-  size_t settled = 0, next = 0, reported = SIZE_MAX;
+  size_t settled = 0, next = 0, reported = SIZE_MAX, returnedAt = SIZE_MAX;
   Model model(m_sequence.opening);
   // The delays that the dry side may keep: those that the path had while the ring filled.
   std::vector<uint32_t> dryDelays = {model.Delay()};
@@ -440,8 +441,11 @@ void Playback::CheckSettledLatency() {
     for (; next < m_events.size() && m_events[next].at <= call.start; ++next) {
       const Event& e = m_events[next];
       model = e.after;
+      if (e.before.Bypassed() && !e.after.Bypassed()) returnedAt = e.at;
       if (e.after.Bypassed() && (!e.before.Bypassed() || e.relock)) {
-        dryDelays = {e.before.Delay(), e.after.Delay()};
+        // A return and a bypass in one call may never leave the dry side.
+        if (e.at != returnedAt) dryDelays.clear();
+        dryDelays.insert(dryDelays.end(), {e.before.Delay(), e.after.Delay()});
         dryFrom = e.at;
       } else if (e.at <= dryFrom + e.before.Delay() + 3 * e.after.Fade() + 2 * m_longestCall) {
         dryDelays.push_back(e.after.Delay());
@@ -509,8 +513,8 @@ void Playback::CheckSilences() {
 }
 
 // Around each change, the energy above 10 kHz stays within 20 dB of what it is in the steady output just
-// before the change and just before the next one. Changes near a flagged call, an end of the tone or a
-// relock, whose own edges sound, are not judged.
+// before the change and just before the next one, or of -120 dBFS, where the output counts as silent. Changes
+// near a flagged call, an end of the tone or a relock, whose own edges sound, are not judged.
 void Playback::CheckHighs() {
   const std::vector<float> envelope = HighsEnvelope(m_output, m_model.outputs, m_model.rate);
   const size_t reach = m_model.rate * 3 / 20;  // of a steady stretch
@@ -560,7 +564,7 @@ void Playback::CheckHighs() {
     if (quietAfter && wet[i].second) processedResidual = settled;
     // Without a steady stretch of the processed side to tell its residual, such a change cannot be judged.
     if (!judged || (hidden && processedResidual < -399)) continue;
-    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, -200.0f});
+    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, kQuiet});
     const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(change.from),
                                         envelope.begin() + static_cast<ptrdiff_t>(change.to));
     if (*worst > steady + 20) {
