@@ -5,7 +5,7 @@
 // Sequences.Random runs seeds 1 to 48, shared out among its shards. More, or other, seeds:
 //   VELMAR_SEQUENCE_SEEDS=5000 PRESETS=windows-x64 scripts/test 'windows-x64/.*Sequences.Random'
 //   VELMAR_SEQUENCE_SEEDS=7000-7999 ...  (a range; a failing seed prints the command that runs it alone)
-// StateMachine.Cells takes the object into each of its states and sends each event there, at every rate.
+// StateMachine takes the object into each of its states and sends each event there, at every rate.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -943,7 +943,7 @@ Sequence Cell(uint32_t rate, const State& state, const std::vector<Step>& event)
   return sequence;
 }
 
-class StateMachine : public DllTest, public testing::WithParamInterface<uint32_t> {
+class StateMachine : public DllTest {
  protected:
   StateMachine() : DllTest(LogLevel::kError) {}
 };
@@ -962,19 +962,20 @@ std::string EventName(const std::vector<Step>& event) {
   return text;
 }
 
-TEST_P(StateMachine, Cells) {
-  for (const State& state : kStates) {
-    for (const std::vector<Step>& event : kEvents) {
-      const Sequence sequence = Cell(GetParam(), state, event);
-      const Playback run(host, sequence);
-      for (const std::string& failure : run.Failures())
-        ADD_FAILURE() << state.name << ", then " << EventName(event) << ": " << failure << "\n"
-                      << Describe(sequence);
+// One test, not one for each rate: every cell shares audio, and the cells would only wait for each other.
+TEST_F(StateMachine, EveryEventInEveryStateAtEveryRate) {
+  for (const uint32_t rate : kRates) {
+    for (const State& state : kStates) {
+      for (const std::vector<Step>& event : kEvents) {
+        const Sequence sequence = Cell(rate, state, event);
+        const Playback run(host, sequence);
+        for (const std::string& failure : run.Failures())
+          ADD_FAILURE() << state.name << ", then " << EventName(event) << ": " << failure << "\n"
+                        << Describe(sequence);
+      }
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(AtRate, StateMachine, testing::ValuesIn(kRates));
 
 }  // namespace
 }  // namespace test
