@@ -100,8 +100,10 @@ HRESULT CApoBase::GetInputChannelCount(UINT32* count) {
 HRESULT CApoBase::GetLatency(HNSTIME* latency) {
   ScopeTrace trace(m_logger);
   if (!latency) return E_POINTER;
-  // A stream that passes untouched has no delay, whatever an earlier lock had.
-  const uint64_t frames = m_dspModule || m_initBypass ? 0 : m_wrapper->GetPathDelayFrames();
+  // A stream that passes untouched has no delay, whatever an earlier lock had. Otherwise the figure is the
+  // delay that the output has now, which a bypass may keep from before a change of the processed path's.
+  const uint64_t frames =
+      m_dspModule || m_initBypass ? 0 : m_fader.OutputDelayFrames(m_wrapper->GetPathDelayFrames());
   *latency = m_info.sample_rate ? static_cast<HNSTIME>(frames * kTicksPerSecond / m_info.sample_rate) : 0;
   return S_OK;
 }

@@ -113,8 +113,8 @@ VELMAR_RT_CODE void CApoBase::APOProcessImpl(UINT32 inputCount, APO_CONNECTION_P
   if (m_initBypass) {
     const APO_CONNECTION_PROPERTY& input = *inputs[0];
     APO_CONNECTION_PROPERTY& output = *outputs[0];
-    // What a silent buffer holds is undefined; the output that says so holds silence.
-    if (input.u32BufferFlags == BUFFER_SILENT) {
+    // What a silent or an invalid buffer holds is undefined; the output that says so holds silence.
+    if (input.u32BufferFlags != BUFFER_VALID) {
       std::fill_n(SamplesOf(output), size_t{input.u32ValidFrameCount} * m_info.output_channels, 0.0f);
     } else {
       m_fader.PassThrough(SamplesOf(output), SamplesOf(input), input.u32ValidFrameCount, nullptr);

@@ -13,9 +13,12 @@ class IAudioProcessor {
                        APO_CONNECTION_PROPERTY** outputs, const float* gains) = 0;
   // Frames from an input frame to its processed output, as the processing stands now. The real-time thread.
   virtual uint32_t DelayFrames() const = 0;
-  // Forgets all the audio that it holds, so that the next output carries only what comes after. The
-  // real-time thread, between two calls of Process.
+  // Forgets all the audio that it holds, so that the next output carries only what comes after, and takes
+  // over at once whatever was changed while it rested. The real-time thread, between two calls of Process.
   virtual void Restart() = 0;
+  // Whether its output follows the input steadily at DelayFrames: no change of its own is fading it out or
+  // in, or waiting to. The real-time thread.
+  virtual bool Settled() const = 0;
 
  protected:
   ~IAudioProcessor() = default;

@@ -15,7 +15,7 @@ enum class BypassFaderState : uint32_t {
   kPreparingBypass = 4,  // wet, while the dry ring fills with current audio
   kFadingOut = 5,
   kBypassed = 6,  // dry; the processor rests
-  // Without a crossfade, the way leads through silence.
+  // Without a crossfade, and where the two sides are out of step, the way leads through silence.
   kWetFadingOut = 7,
   kWetFadingIn = 8,
   kSilence = 9,
@@ -62,6 +62,9 @@ class BypassFader {
   void PassThrough(float* output, const float* input, uint32_t frames, const float* gains) const;
 
   BypassFaderState State() const { return m_state; }
+  // The delay that the output has now: the dry side's where it plays, else the processor's, which
+  // `processorDelay` tells until the first chunk after Initialize. Any thread.
+  uint32_t OutputDelayFrames(uint32_t processorDelay) const;
 
  private:
   static constexpr uint32_t kDelayLineSamples = 307'200;
@@ -81,6 +84,14 @@ class BypassFader {
   void Step(Chunk& chunk);
   void FollowDelay(uint32_t frames);
   void FollowTarget(bool bypass);
+  void FollowOutOfStep();
+  void CountPriming(uint32_t frames);
+  bool MayFadeIn() const;
+  void RunDryOnly(Chunk& chunk);
+  void RunWetOnly(Chunk& chunk);
+  void StartSmoothFade(BypassFaderState fade, float gain);
+  void ApplySmoothFade(const Chunk& chunk);
+  uint32_t HeardDelay() const;
   void SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio) const;
   void StartFade(BypassFaderState fade);
   void ReverseFade(BypassFaderState fade);
@@ -103,6 +114,16 @@ class BypassFader {
   uint32_t m_ringPosition = 0;
   uint32_t m_capacityFrames = 0;
   uint32_t m_drySilentFrames = UINT32_MAX;  // of the input that went into the ring last, saturating
+  uint32_t m_wetDelay = 0;                  // the processor's, when it last ran
+  bool m_bypassWanted = false;              // the target, as the present chunk read it
+
+  // What the output's delay is, for the other threads; kUnknownDelay until the first chunk after Initialize.
+  static constexpr uint32_t kUnknownDelay = UINT32_MAX;
+  std::atomic<uint32_t> m_outputDelay = kUnknownDelay;
+  // Initialize's view, for those threads until then.
+  enum class FirstSide { kDry, kWet, kByTarget };
+  FirstSide m_firstSide = FirstSide::kByTarget;
+  uint32_t m_firstDryDelay = 0;
   float* m_ring = nullptr;  // the delay line, while locked: the dry signal in the output's channels
   float m_delayLine[kDelayLineSamples] = {};
 };

@@ -20,11 +20,13 @@ VELMAR_RT_CODE bool LibWrapperBase::SupportsFade() const { return true; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetMaxOutputDelayFrames() const { return 0; }
 VELMAR_RT_CODE uint32_t LibWrapperBase::GetOutputDelayFrames() const { return 0; }
 
+// Until the first frame, the delay that it takes over then.
 VELMAR_RT_CODE uint32_t LibWrapperBase::DelayFrames() const {
+  if (!m_streaming.load(std::memory_order_relaxed)) return GetPathDelayFrames();
   return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + m_delayFrames;
 }
 
-uint32_t LibWrapperBase::GetPathDelayFrames() const {
+VELMAR_RT_CODE uint32_t LibWrapperBase::GetPathDelayFrames() const {
   return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + GetPlannedOutputDelayFrames();
 }
 
@@ -32,14 +34,32 @@ uint32_t LibWrapperBase::GetMaxPathDelayFrames() const {
   return GetLatencyFrames() + GetBlockFrames() + GetLibraryDelayFrames() + GetMaxOutputDelayFrames();
 }
 
-// The block being collected, the processed one and the output ring hold audio of before; the ring gives
-// silence until it has gone round again.
+// The fader's return from a bypass, which primes the path for its whole delay before it is heard: a switch
+// that was asked for meanwhile needs no fades of its own.
 VELMAR_RT_CODE void LibWrapperBase::Restart() {
+  m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
+  HoldLibraryChanges(false);
+  m_switchPhase = SwitchPhase::kSteady;
+  m_switchFrames = 0;
+  m_switchGain = 1;
+  StartAfresh();
+}
+
+VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
+  return m_switchPhase == SwitchPhase::kSteady &&
+         m_switchRequests.load(std::memory_order_acquire) == m_switchesServed;
+}
+
+// The block being collected, the processed one and the output ring hold audio of before; the ring gives
+// silence until it has gone round again. The delay is that of what was planned last.
+VELMAR_RT_CODE void LibWrapperBase::StartAfresh() {
   if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
   std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
   std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
   m_delayPosition = 0;
   m_delayFilled = false;
+  TakePlannedChanges();
+  FollowOutputDelay();
   RestartLibrary();
 }
 
@@ -51,7 +71,11 @@ VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** 
   output.u32ValidFrameCount = frames;
   output.u32BufferFlags = input.u32BufferFlags;
   if (!m_apoInfo || frames == 0) return;
-  m_streaming.store(true, std::memory_order_relaxed);
+  // The keys of the lock planned the delay; from the first frame on it is the one that DelayFrames tells.
+  if (!m_streaming.exchange(true, std::memory_order_relaxed)) {
+    TakePlannedChanges();
+    FollowOutputDelay();
+  }
 
   if (input.u32BufferFlags == BUFFER_VALID) {
     m_silentFrames = 0;
@@ -139,7 +163,7 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
   if (m_switchPhase == SwitchPhase::kFadingOut && m_switchFrames >= GetFadeFrames()) {
     m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
     HoldLibraryChanges(false);
-    Restart();
+    StartAfresh();
     m_switchPhase = SwitchPhase::kMuted;
     m_switchFrames = 0;
   }

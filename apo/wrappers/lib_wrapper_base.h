@@ -45,7 +45,9 @@ class LibWrapperBase : public IAudioProcessor {
   // The whole delay of the processed path: latency, the block that is being collected, the library's own
   // further delay and the output delay, as the real-time thread applies them.
   uint32_t DelayFrames() const override;
+  // Also ends any switch: what it waits for takes effect now, under the caller's own fade.
   void Restart() override;
+  bool Settled() const override;
   virtual ~LibWrapperBase() = default;
 
   // Null unless the library is initialised.
@@ -96,6 +98,9 @@ class LibWrapperBase : public IAudioProcessor {
   virtual uint32_t GetPlannedOutputDelayFrames() const { return GetOutputDelayFrames(); }
   // Clears the library's histories before its next block. The real-time thread.
   virtual void RestartLibrary() {}
+  // Takes over what the control threads planned for the next block, unless a switch holds it back. The
+  // real-time thread.
+  virtual void TakePlannedChanges() {}
   // Holds back what is set in the library from its next block on, or lets it take effect. Any thread.
   virtual void HoldLibraryChanges(bool) {}
 
@@ -133,6 +138,7 @@ class LibWrapperBase : public IAudioProcessor {
   enum class SwitchPhase { kSteady, kFadingOut, kMuted, kFadingIn };
 
   bool AllocDelayBuffer();
+  void StartAfresh();
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
   void SteerSwitch();

@@ -39,7 +39,9 @@ LibWrapperMivo2::SharingPlan LibWrapperMivo2::PlannedSharing() const {
 
 void LibWrapperMivo2::PublishSharingPlan() { m_sharingPlan = PlannedSharing(); }
 
-uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const { return m_sharingPlan.load().delayFrames; }
+VELMAR_RT_CODE uint32_t LibWrapperMivo2::GetPlannedOutputDelayFrames() const {
+  return m_sharingPlan.load().delayFrames;
+}
 
 uint32_t LibWrapperMivo2::GetMaxOutputDelayFrames() const {
   return m_apoInfo ? m_apoInfo->sample_rate * kMaxAudioSharingLatencyMs / 1000 : 0;
@@ -107,9 +109,13 @@ void LibWrapperMivo2::SetAudioFormatToSharedMemory(const UNCOMPRESSEDAUDIOFORMAT
 
 VELMAR_RT_CODE uint32_t LibWrapperMivo2::GetOutputDelayFrames() const { return m_blockPlan.delayFrames; }
 
+VELMAR_RT_CODE void LibWrapperMivo2::TakePlannedChanges() {
+  if (MayTakeChanges()) m_blockPlan = m_sharingPlan;
+}
+
 VELMAR_RT_CODE void LibWrapperMivo2::ProcessAudioBlock(float* outputBlock, float* inputBlock) {
   if (!m_apoInfo) return;
-  if (MayTakeChanges()) m_blockPlan = m_sharingPlan;
+  TakePlannedChanges();
 
   void* inputPointers[kMaxChannels];
   const mivo_vr_pcm_buffer_s input = DescribeInput(inputBlock, inputPointers);

@@ -32,6 +32,7 @@ class LibWrapperMivo2 : public LibWrapperBase {
   virtual void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) = 0;
 
   void ProcessAudioBlock(float* outputBlock, float* inputBlock) override;
+  void TakePlannedChanges() override;
   uint32_t GetMaxOutputDelayFrames() const override;
   uint32_t GetOutputDelayFrames() const override;
   uint32_t GetPlannedOutputDelayFrames() const override;

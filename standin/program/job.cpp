@@ -80,14 +80,15 @@ Seconds Pump(const Job& job, WavReader& reader, Stream& stream, WavWriter& write
   return busy;
 }
 
-std::string Summary(const Stream& stream, uint64_t frames, Seconds busy) {
+// `latency`: of the locked stream, audio sharing's delay included; the object tells it only while locked.
+std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, Seconds busy) {
   const StreamFormat& format = stream.Format();
   const double seconds = static_cast<double>(frames) / format.rate;
   char line[160];
   std::snprintf(line, sizeof line,
                 "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms); %.0f times real time",
-                format.rate, format.inputChannels, format.outputChannels, seconds, stream.LatencyFrames(),
-                1000.0 * stream.LatencyFrames() / format.rate, seconds / std::max(busy.count(), 1e-6));
+                format.rate, format.inputChannels, format.outputChannels, seconds, latency,
+                1000.0 * latency / format.rate, seconds / std::max(busy.count(), 1e-6));
   return line;
 }
 
@@ -113,13 +114,14 @@ std::string Render(const Job& job) {
   ReviewLog(host.Log(), job.showLog);
 
   const uint64_t frames = reader->Frames();
+  const uint32_t latency = stream.LatencyFrames();
   WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames);
   const Seconds busy = Pump(job, *reader, stream, writer, host.Log());
   stream.Unlock();
   ReviewLog(host.Log(), job.showLog);
   reader.reset();  // the output may replace it
   writer.Commit();
-  return Summary(stream, frames, busy);
+  return Summary(stream, frames, latency, busy);
 }
 
 }  // namespace standin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -30,8 +31,12 @@ struct Amplifier final : IAudioProcessor {
     std::ranges::fill(line, 0.0f);
     ++restarts;
   }
+  bool Settled() const override { return settled; }
+  // As under a switch of its own, whose output is silent when its delay moves.
+  void Delay(uint32_t length) { line.assign(length, 0.0f); }
 
   std::deque<float> line = std::deque<float>(kDelay);
+  bool settled = true;
   size_t frames = 0;
   int restarts = 0;
 };
@@ -105,6 +110,63 @@ TEST_F(BypassFaderTest, DoesNotJumpWhenItsFirstFadeIsCalledOffBeforeItBegins) {
     const float steady = bypass ? 1 : kWetGain;
     ExpectFade(Run(bypass, 2048), 0, steady, steady);
   }
+}
+
+// The largest step from one frame to the next, and the frames of exact silence.
+struct Course {
+  float largestStep = 0;
+  size_t silentFrames = 0;
+};
+Course CourseOf(const std::vector<float>& gains) {
+  Course course;
+  for (size_t i = 1; i < gains.size(); ++i) {
+    course.largestStep = std::max(course.largestStep, std::abs(gains[i] - gains[i - 1]));
+    course.silentFrames += gains[i] == 0;
+  }
+  return course;
+}
+
+// A smooth fade moves at most 1.5 times as fast as a linear one.
+constexpr float kSmoothStep = 1.5f * kWetGain / kFade + 1e-5f;
+
+TEST_F(BypassFaderTest, AReturnOutOfStepFadesTheDrySideOutAsThePathIsPrimedAndThenTheWetSideIn) {
+  varying = false;
+  Start(true);
+  amplifier.Delay(3 * kDelay);
+  EXPECT_EQ(fader->OutputDelayFrames(0), kDelay);
+  const std::vector<float> gains = Run(false, 3 * kDelay + 2 * kFade);
+  for (uint32_t i = 0; i < 3 * kDelay - kFade - 256; ++i) ASSERT_EQ(gains[i], 1) << "frame " << i;
+  const Course course = CourseOf(gains);
+  EXPECT_LT(course.largestStep, kSmoothStep);
+  EXPECT_LT(course.silentFrames, 256u);
+  EXPECT_EQ(gains.back(), kWetGain);
+  EXPECT_EQ(fader->OutputDelayFrames(0), 3 * kDelay);
+}
+
+TEST_F(BypassFaderTest, AMoveOfTheDelayInMidFadeLetsTheDrySideGoOnAtItsLevel) {
+  varying = false;
+  Start(true);
+  Run(false, kDelay + kFade / 2);
+  amplifier.Delay(2 * kDelay);
+  const std::vector<float> gains = Run(false, 4 * kDelay + 2 * kFade);
+  EXPECT_NEAR(gains.front(), 0.5, 1e-5);
+  EXPECT_LT(CourseOf(gains).largestStep, kSmoothStep);
+  EXPECT_EQ(gains.back(), kWetGain);
+  EXPECT_EQ(fader->OutputDelayFrames(0), 2 * kDelay);
+}
+
+// While the processor is under a switch of its own, neither way fades.
+TEST_F(BypassFaderTest, WaitsForTheProcessorToSettle) {
+  varying = false;
+  Start(false);
+  amplifier.settled = false;
+  ExpectFade(Run(true, 4096), 0, kWetGain, kWetGain);
+  amplifier.settled = true;
+  ExpectFade(Run(true, 2048), 256, kWetGain, 1);
+  amplifier.settled = false;
+  ExpectFade(Run(false, 4096), 0, 1, 1);
+  amplifier.settled = true;
+  ExpectFade(Run(false, 4096), kDelay, 1, kWetGain);
 }
 
 TEST_F(BypassFaderTest, PlaysTheDryTailIntoSilenceButNeverWhatASilentBufferHeld) {

@@ -56,6 +56,50 @@ TEST_F(Bypass, FadesLinearlyBothWaysAndTurnsRoundInMidFade) {
   }
 }
 
+// A period flagged invalid, from 0 to 7 periods after the bypass turns on or off (so in every state of the
+// fader), and under the initial bypass. Its input and the output buffer hold NaN: it leaves flagged invalid
+// or with every sample written, and what follows is what follows a silent period.
+TEST_F(Bypass, AnInvalidPeriodCountsAsSilenceInEveryState) {
+  endpoint.Set("system-gain", 0);
+  constexpr size_t kPeriod = 480;
+  const Signal tone = sine(1000, -20, 48000, 48000);
+  struct Period {
+    APO_BUFFER_FLAGS flags;
+    Signal samples;
+  };
+  const auto run = [&](const GUID& mode, int32_t bypass, size_t at, APO_BUFFER_FLAGS flags) {
+    endpoint.Set("bypass", !bypass);
+    Stream stream(endpoint, InitForm::kThird, mode);
+    stream.Lock();
+    std::vector<Period> periods;
+    for (size_t k = 0; k < 40 + at + 10; ++k) {
+      if (k == 40) endpoint.Set("bypass", bypass);
+      Signal input(2 * kPeriod), output(2 * kPeriod, NAN);
+      for (size_t i = 0; i < input.size(); ++i) input[i] = k == 40 + at ? NAN : tone[k * kPeriod + i / 2];
+      const APO_BUFFER_FLAGS given = k == 40 + at ? flags : BUFFER_VALID;
+      periods.push_back({stream.ProcessPeriod(input, output, given), output});
+    }
+    return std::vector(periods.begin() + 40 + static_cast<ptrdiff_t>(at), periods.end());
+  };
+  for (const GUID& mode : {AUDIO_SIGNALPROCESSINGMODE_DEFAULT, AUDIO_SIGNALPROCESSINGMODE_RAW}) {
+    for (const int32_t bypass : {1, 0}) {
+      for (size_t at = 0; at < 8; ++at) {
+        SCOPED_TRACE(testing::Message() << "bypass " << bypass << ", period " << at << ", raw "
+                                        << (mode == AUDIO_SIGNALPROCESSINGMODE_RAW));
+        const std::vector<Period> invalid = run(mode, bypass, at, BUFFER_INVALID);
+        const std::vector<Period> silent = run(mode, bypass, at, BUFFER_SILENT);
+        EXPECT_TRUE(invalid[0].flags == BUFFER_INVALID ||
+                    std::ranges::all_of(invalid[0].samples, [](float x) { return std::isfinite(x); }))
+            << "flags " << invalid[0].flags;
+        for (size_t k = 1; k < invalid.size(); ++k) {
+          EXPECT_EQ(invalid[k].flags, silent[k].flags) << "period " << k << " after";
+          EXPECT_TRUE(invalid[k].samples == silent[k].samples) << "period " << k << " after";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Bypass, AKeyThatIsSetAtLockTimeGivesTheDelayedInputAtOnce) {
   const std::byte one[] = {std::byte{1}};
   endpoint.Store().SetBlob(standin::KeyOf("bypass"), one);

@@ -2,6 +2,7 @@
 // holds when the input falls silent or comes back after a switch.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "tests/host/dll/dll_test.h"
 #include "tests/host/dll/reference_engine.h"
@@ -91,6 +92,8 @@ TEST_F(Delay, TheReportedLatencyIsTheDelayThatAClickMeetsOnBothPaths) {
     stream.Lock({.inputChannels = 6});
     const uint32_t reported = stream.LatencyFrames();
     EXPECT_EQ(reported, 768 + (c.harmonicBass ? 1024 : 0) + 48 * c.sharingMs);
+    Play(stream, Audio(6, Signal(c.period)), c.period);
+    EXPECT_EQ(stream.LatencyFrames(), reported) << "after the first period";
     EXPECT_EQ(ClickDelay(stream, c.period), reported);
     endpoint.Set("bypass", 1);
     ClickDelay(stream, c.period);  // the fade
@@ -239,14 +242,6 @@ TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
   }
 }
 
-// The loudest 5 ms above 10 kHz, in steps of 1 ms. A period of a 1 kHz tone is 48 frames.
-double LoudestHighs(const Signal& signal) {
-  double loudest = -400;
-  for (size_t at = 0; at + 240 <= signal.size(); at += 48)
-    loudest = std::max(loudest, band_db(Samples(signal).subspan(at, 240), 10000, 24000, 48000));
-  return loudest;
-}
-
 TEST_F(Delay, NoSwitchClicks) {
   const struct {
     const char* name;
@@ -280,6 +275,175 @@ TEST_F(Delay, NoSwitchClicks) {
     }
     endpoint.Set("spatial-enable", 0);
     endpoint.Set("audio-sharing-enable", 0);
+  }
+}
+
+// A bypassed stream (from its lock, or after it was processed) on a stereo endpoint that renders 5.1 for a
+// peer, and what was changed while it was bypassed. Where nothing moved the delay of the processed path, the
+// two sides are in step.
+struct Return {
+  const char* name;
+  bool harmonicBass;
+  int32_t lockedMs;
+  const char* key = nullptr;
+  int32_t value = 0;
+  bool inStep = true;
+  bool processedFirst = false;  // else locked bypassed
+};
+
+const Return kReturns[] = {
+    {"0 ms", false, 0},
+    {"0 ms, harmonic bass", true, 0},
+    {"100 ms", false, 100},
+    {"100 ms, harmonic bass", true, 100},
+    {"800 ms", false, 800},
+    {"800 ms, harmonic bass", true, 800},
+    {"100 to 200 ms", false, 100, "audio-sharing-latency", 200, false},
+    {"100 to 0 ms", false, 100, "audio-sharing-latency", 0, false},
+    {"sharing off", false, 100, "audio-sharing-enable", 0, false},
+    {"spatial on", false, 0, "spatial-enable", 1},
+    {"100 to 200 ms, after processing", false, 100, "audio-sharing-latency", 200, false, true},
+    {"spatial on, after processing", false, 0, "spatial-enable", 1, true, true},
+};
+
+constexpr size_t kPeriod = 480;
+
+class Returning : private ExclusiveSharing, public DllTest {
+ protected:
+  // Locks, bypassed or to play `before` processed first, plays `before` bypassed and makes the case's change
+  // while still bypassed.
+  std::unique_ptr<Stream> LockBypassed(const Return& c, const Audio& before, uint32_t rate = 48000) {
+    endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+    endpoint.Set("audio-sharing-enable", 1);
+    endpoint.Set("audio-sharing-latency", c.lockedMs);
+    endpoint.Set("spatial-enable", 0);
+    endpoint.Set("harmonic-bass-enable", c.harmonicBass);
+    endpoint.Set("bypass", !c.processedFirst);
+    auto stream = std::make_unique<Stream>(endpoint);
+    stream->Lock({.rate = rate, .inputChannels = 6});
+    if (c.processedFirst) {
+      Play(*stream, before);
+      endpoint.Set("bypass", 1);
+    }
+    Play(*stream, before);
+    if (c.key) endpoint.Set(c.key, c.value);
+    return stream;
+  }
+};
+
+// A tone in the front pair: no 10 ms of the return silent or 6 dB below both sides where they are in step,
+// and no click in any case.
+TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
+  // Two cases at every rate: the sides in step, and out of step after a switch that waited for the return.
+  const std::set<std::string_view> everyRate = {"100 ms, harmonic bass", "100 to 200 ms, after processing"};
+  for (const uint32_t rate : kRates) {
+    // Frames at 48 kHz. The dry side plays the tone for a while before the return, even with the longest
+    // delay.
+    const auto frames = [rate](size_t at48) { return at48 * rate / 48000; };
+    const Signal tone = sine(1000, -20, frames(124800), rate);
+    const Signal none(tone.size());
+    const Audio input = {tone, tone, none, none, none, none};
+    const auto part = [&](size_t first, size_t length) {
+      Audio audio;
+      for (const Signal& channel : input)
+        audio.emplace_back(channel.begin() + frames(first), channel.begin() + frames(first + length));
+      return audio;
+    };
+    for (const Return& c : kReturns) {
+      if (rate != 48000 && !everyRate.contains(c.name)) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", " << rate << " Hz");
+      const auto stream = LockBypassed(c, part(0, 52800), rate);
+      const Signal dry = Play(*stream, part(52800, 9600))[0];
+      endpoint.Set("bypass", 0);
+      const Signal output = Play(*stream, part(62400, 62400))[0];
+      const Samples all(output), settledPart = all.last(frames(19200));
+      const double before = rms_db(dry), after = rms_db(settledPart);
+      const double steady = std::max(LoudestHighs(dry, rate), LoudestHighs(settledPart, rate));
+      EXPECT_LT(LoudestHighs(all.first(all.size() - settledPart.size()), rate), steady + 20);
+      const size_t window = rate / 100;
+      for (size_t at = 0; c.inStep && at + window <= output.size(); at += window) {
+        ASSERT_GT(rms_db(all.subspan(at, window)), std::min(before, after) - 6) << "at " << at;
+      }
+    }
+  }
+}
+
+// A click after each of a few periods: it comes out as late as GetLatency said after the period that it
+// comes out in, before, during and after the return.
+TEST_F(Returning, TellsTheDelayThatTheOutputHasThroughout) {
+  for (const Return& c : kReturns) {
+    SCOPED_TRACE(c.name);
+    // Periods that each side's delay spans.
+    const auto periodsOf = [&](int32_t sharingMs) {
+      return (768 + (c.harmonicBass ? 1024 : 0) + 48 * sharingMs) / kPeriod + 1;
+    };
+    const std::string_view key = c.key ? c.key : "";
+    const size_t dry = periodsOf(c.lockedMs);
+    const size_t wet = periodsOf(key == "audio-sharing-latency" ? c.value : key.empty() ? c.lockedMs : 0);
+    constexpr size_t kBefore = 10;
+    const size_t returnAt = kBefore + dry + 4, last = returnAt + std::max(dry, wet) + 30;
+    size_t heard = 0;
+    for (const size_t clickAt : {kBefore + 1, returnAt, returnAt + 1, returnAt + 3, returnAt + wet - 2,
+                                 returnAt + wet, returnAt + wet + 2, returnAt + wet + 4, last}) {
+      const auto stream = LockBypassed(c, Audio(6, Signal(kBefore * kPeriod)));
+      std::vector<uint32_t> latency;  // after each period
+      Signal output;
+      for (size_t period = kBefore; period < last + std::max(dry, wet) + 10; ++period) {
+        if (period == returnAt) endpoint.Set("bypass", 0);
+        Signal in(6 * kPeriod), out(2 * kPeriod);
+        if (period == clickAt) in[0] = 0.5f;
+        if (stream->ProcessPeriod(in, out) != BUFFER_VALID) std::ranges::fill(out, 0.0f);
+        latency.push_back(stream->LatencyFrames());
+        for (size_t i = 0; i < out.size(); i += 2) output.push_back(out[i]);
+      }
+      const auto loudest = std::ranges::max_element(output, {}, [](float x) { return std::abs(x); });
+      if (std::abs(*loudest) < 0.02f) continue;  // in a faded gap
+      ++heard;
+      const auto at = static_cast<size_t>(loudest - output.begin());
+      EXPECT_EQ(at - (clickAt - kBefore) * kPeriod, latency[at / kPeriod]) << "click in period " << clickAt;
+    }
+    EXPECT_GE(heard, 5u);
+  }
+}
+
+// A change that arrives with the bypass switch, in the same delivery or in the same period, either way.
+TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
+  const struct {
+    const char* key;
+    int32_t value;
+  } changes[] = {{"audio-sharing-latency", 25}, {"audio-sharing-enable", 0}, {"spatial-enable", 1}};
+  for (const uint32_t rate : {48000u, 44100u, 176400u}) {
+    // A second of it.
+    const Signal none(rate), front = sine(1000, -20, rate, rate);
+    const Audio tone = {front, front, none, none, none, none};
+    for (const auto& [key, value] : changes) {
+      for (const int32_t bypass : {1, 0}) {
+        for (const bool oneDelivery : {true, false}) {
+          SCOPED_TRACE(testing::Message() << rate << " Hz, " << key << ", bypass " << bypass
+                                          << (oneDelivery ? ", one delivery" : ""));
+          endpoint.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+          endpoint.Set("audio-sharing-enable", 1);
+          endpoint.Set("audio-sharing-latency", 100);
+          endpoint.Set("spatial-enable", 0);
+          endpoint.Set("bypass", !bypass);
+          Stream stream(endpoint);
+          stream.Lock({.rate = rate, .inputChannels = 6});
+          Play(stream, tone);
+          const double before = LoudestHighs(settled(Play(stream, tone)[0]), rate);
+          if (oneDelivery) {
+            // Read by the delivery of the other key.
+            endpoint.Store().SetInteger(standin::KeyOf("bypass"), bypass);
+          } else {
+            endpoint.Set("bypass", bypass);
+          }
+          endpoint.Set(key, value);
+          const Signal change = Play(stream, tone)[0];
+          Play(stream, tone);
+          const double after = LoudestHighs(settled(Play(stream, tone)[0]), rate);
+          EXPECT_LT(LoudestHighs(change, rate), std::max(before, after) + 20);
+        }
+      }
+    }
   }
 }
 

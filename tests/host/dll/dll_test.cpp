@@ -1,5 +1,7 @@
 #include "tests/host/dll/dll_test.h"
 
+#include <algorithm>
+
 namespace test {
 
 void DllTest::SetAndWait(std::string_view name, int32_t value) {
@@ -27,6 +29,14 @@ double OutputLevelDb(Stream& stream) {
   Signal input;
   for (int i = 0; i < 20; ++i) input.insert(input.end(), period.begin(), period.end());
   return rms_db(settled(stream.Process(input)));
+}
+
+double LoudestHighs(Samples signal, uint32_t rate) {
+  const size_t window = rate / 200, step = rate / 1000;
+  double loudest = -400;
+  for (size_t at = 0; at + window <= signal.size(); at += step)
+    loudest = std::max(loudest, band_db(signal.subspan(at, window), 10000, rate / 2.0, rate));
+  return loudest;
 }
 
 // Through a file: a pipe would never end if the command started Wine's desktop, which inherits it.

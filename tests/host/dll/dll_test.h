@@ -46,6 +46,9 @@ Audio Play(Stream& stream, const Audio& input, uint32_t period = 0);
 // The level that a fifth of a second of quiet noise, in every input, has in all outputs together.
 double OutputLevelDb(Stream& stream);
 
+// The loudest 5 ms above 10 kHz, in steps of 1 ms.
+double LoudestHighs(Samples signal, uint32_t rate = 48000);
+
 // Runs a command line, and gives its exit code and all that it printed.
 struct Outcome {
   int exitCode;

@@ -65,6 +65,20 @@ TEST_F(Program, AppliesSettingsAndLinesTheOutputUpWithTheInput) {
   EXPECT_LT(aligned.error_db, -30);
 }
 
+// The figure is that of the stream as it was locked: the object tells none once it is unlocked.
+TEST_F(Program, TellsTheWholeLatencyOfTheStream) {
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"", "latency 768 frames (16.0 ms)"},
+      {L" --set harmonic-bass-enable=1", "latency 1792 frames (37.3 ms)"},
+  };
+  for (const auto& [settings, latency] : cases) {
+    const Outcome outcome = Run(std::wstring(L"in.wav out.wav") + settings);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+    EXPECT_NE(outcome.text.find(latency), std::string::npos) << outcome.text;
+  }
+}
+
 TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
   constexpr uint32_t kChannels = 8, kSideLeft = 6, kBackLeft = 4;
   const Audio sideLeft = only_in(kSideLeft, kChannels, white_noise(-30, 9600));
