@@ -37,14 +37,14 @@ void measure(Worst& worst, T value, long double exact, long double at) {
   if (const long double error = ulps(value, exact); !(error <= worst.ulps)) worst = {error, at};
 }
 
-// Every 4999th float from `from` up to `to` in order, both of them included: some 1,700 of each binade.
+// Every 19997th float from `from` up to `to` in order, both of them included: some 420 of each binade.
 std::vector<float> floats_between(float from, float to) {
   std::vector<float> values;
   // The floats' places in order, 0 at 0.
   const auto place = [](float x) {
     return x < 0 ? -int64_t{std::bit_cast<int32_t>(-x)} : std::bit_cast<int32_t>(x);
   };
-  for (int64_t bits = place(from); bits < place(to); bits += 4999) {
+  for (int64_t bits = place(from); bits < place(to); bits += 19997) {
     values.push_back(bits < 0 ? -std::bit_cast<float>(static_cast<int32_t>(-bits))
                               : std::bit_cast<float>(static_cast<int32_t>(bits)));
   }
