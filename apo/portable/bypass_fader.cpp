@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "apo/portable/channel_mixer.h"
+#include "engine/primitives/elementary.h"
 
 using enum BypassFaderState;
 
@@ -47,7 +48,8 @@ VELMAR_RT_CODE void BypassFader::Process(uint32_t, APO_CONNECTION_PROPERTY** inp
 
   float dryGains[kGainChannels];
   for (uint32_t c = 0; c < kGainChannels; ++c) {
-    dryGains[c] = gainsDb && c < m_config.inputChannels ? std::pow(10.0f, gainsDb[c] * 0.05f) : 1.0f;
+    dryGains[c] =
+        gainsDb && c < m_config.inputChannels ? mivo::elementary::pow(10.0f, gainsDb[c] * 0.05f) : 1.0f;
   }
 
   // A period is valid when any of its chunks carries audio.
@@ -305,7 +307,7 @@ VELMAR_RT_CODE void BypassFader::ApplyFadeCurve(const Chunk& chunk, Fade fade, B
   float* output = SamplesOf(chunk.output);
   for (uint32_t frame = 0; frame < chunk.input.u32ValidFrameCount; ++frame, ++m_fadeProgress) {
     const double share = m_fadeProgress < length ? static_cast<double>(m_fadeProgress) / length : 1;
-    const double gain = std::sin((fade == Fade::kIn ? share : 1 - share) * std::numbers::pi / 2);
+    const double gain = mivo::elementary::sin((fade == Fade::kIn ? share : 1 - share) * std::numbers::pi / 2);
     for (uint32_t c = 0; c < m_config.outputChannels; ++c) *output++ *= static_cast<float>(gain);
   }
   if (m_fadeProgress >= length) StartFade(next);

@@ -5,6 +5,8 @@
 #include <new>
 #include <numbers>
 
+#include "engine/primitives/elementary.h"
+
 namespace {
 
 constexpr size_t kPoolAlignment = 4;
@@ -147,7 +149,8 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
       m_switchPhase != SwitchPhase::kFadingOut) {
     m_switchPhase = SwitchPhase::kFadingOut;
     // The share of the fade-out at which the raised cosine has the present gain.
-    const float share = std::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
+    const float share =
+        mivo::elementary::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
     m_switchFrames = static_cast<uint32_t>(share * static_cast<float>(GetFadeFrames()));
   }
 }
@@ -160,7 +163,7 @@ VELMAR_RT_CODE void LibWrapperBase::ApplySwitchGain(float* output, uint32_t fram
   const auto fade = static_cast<float>(GetFadeFrames());
   for (uint32_t frame = 0; frame < frames; ++frame, ++m_switchFrames) {
     const float share = std::min(static_cast<float>(m_switchFrames) / fade, 1.0f);
-    const float progress = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * share);
+    const float progress = 0.5f - 0.5f * mivo::elementary::cos(std::numbers::pi_v<float> * share);
     switch (m_switchPhase) {
       case SwitchPhase::kFadingOut: m_switchGain = 1 - progress; break;
       case SwitchPhase::kMuted:
