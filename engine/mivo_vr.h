@@ -344,7 +344,9 @@ void mivo_vr_reset(mivo_vr_state_s* state);
 
 /* Forgets all the audio that the engine holds before the next call of audio is processed: the filterbanks,
  * the renderers' rooms and filters, the harmonic bass delay, the leveler and the limiter start afresh, while
- * every setting stays. The output then holds only what comes after. Any thread. */
+ * every setting stays. The output then holds only what comes after, and since the histories start from
+ * silence, the input of the first block is faded in over its length, so that audio that plays on does not
+ * enter them as a click. Any thread. */
 void mivo_vr_restart(mivo_vr_state_s* state);
 
 /* While `hold` is non-zero, prepare puts nothing that was set into effect; what is set meanwhile waits and

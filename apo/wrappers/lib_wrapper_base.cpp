@@ -53,10 +53,18 @@ VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
 }
 
 // The block being collected, the processed one and the output ring hold audio of before; the ring gives
-// silence until it has gone round again. The delay is that of what was planned last.
+// silence until it has gone round again. The next block begins here, so that the library's first block after
+// its restart holds the audio that comes now from its first frame on, and not silence cut off by the audio.
 VELMAR_RT_CODE void LibWrapperBase::StartAfresh() {
   if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
   std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
+  m_fillFrames = 0;
+  RestartFromCollectedBlock();
+}
+
+// Between two blocks of audio that runs on: the block just collected is the library's first, whole, and what
+// follows joins it without a step.
+VELMAR_RT_CODE void LibWrapperBase::RestartFromCollectedBlock() {
   std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
   m_delayPosition = 0;
   m_delayFilled = false;
@@ -165,7 +173,7 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
   if (m_switchPhase == SwitchPhase::kFadingOut && m_switchFrames >= GetFadeFrames()) {
     m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
     HoldLibraryChanges(false);
-    StartAfresh();
+    RestartFromCollectedBlock();
     m_switchPhase = SwitchPhase::kMuted;
     m_switchFrames = 0;
   }
