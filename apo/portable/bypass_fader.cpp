@@ -382,6 +382,12 @@ VELMAR_RT_CODE void BypassFader::OutputDelayedDry(const Chunk& chunk) {
   const uint32_t channels = m_config.outputChannels;
   float* output = SamplesOf(chunk.output);
   if (m_config.delayFrames == 0) return MixDry(output, chunk, 0, chunk.input.u32ValidFrameCount);
+  // Without a ring there is no dry signal at this delay to give, and the output holds only what the caller
+  // left there.
+  if (!m_ring) {
+    std::fill_n(output, size_t{chunk.input.u32ValidFrameCount} * channels, 0.0f);
+    return;
+  }
 
   // NOLINTNEXTLINE(bugprone-infinite-loop): the condition computes `frames` anew
   for (uint32_t done = 0; const uint32_t frames = FramesBeforeWrap(chunk, done); done += frames) {
