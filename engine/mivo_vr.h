@@ -344,7 +344,9 @@ void mivo_vr_reset(mivo_vr_state_s* state);
 
 /* Forgets all the audio that the engine holds before the next call of audio is processed: the filterbanks,
  * the renderers' rooms and filters, the harmonic bass delay, the leveler and the limiter start afresh, while
- * every setting stays. The output then holds only what comes after. Any thread. */
+ * every setting stays. The output then holds only what comes after, and since the histories start from
+ * silence, the input of the first block is faded in over its length, so that audio that plays on does not
+ * enter them as a click. Any thread. */
 void mivo_vr_restart(mivo_vr_state_s* state);
 
 /* While `hold` is non-zero, prepare puts nothing that was set into effect; what is set meanwhile waits and
@@ -541,7 +543,8 @@ void mivo_vr_channel_map_mode_set(mivo_vr_state_s* state, int32_t mode);
 /* ---- Readings. Each array holds 20 values; a null pointer is skipped ---- */
 
 /* Per processing band: the regulator's gain in db16, and the level that the band would have without it, on
- * the scale of the thresholds, in 1/32 dB. Both are -2080..0, and 0 while the regulator is off. */
+ * the scale of the thresholds, at half scale in 1/32 dB: numerically the level in db16. Both are -2080..0,
+ * and 0 while the regulator is off. */
 void mivo_vr_regulator_gains_get(mivo_vr_state_s* state, uint32_t* count, int32_t* gains, int32_t* levels);
 /* Per processing band: its centre in Hz, the gain applied and the smoothed level (db16, -192..576). */
 void mivo_vr_band_level_meter_get(mivo_vr_state_s* state, uint32_t* count, uint32_t* centres,

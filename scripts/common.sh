@@ -82,13 +82,15 @@ arm64_wine_suite=trixie
 # Seen from the emulated Wine, / is its root, so a drive of its own leads to the project.
 arm64_wine_drive=s:
 
-# Turns this script's Wine into the ARM64 one, which it installs when it is missing.
+# Turns this script's Wine into the ARM64 one, which it installs when it is missing or was installed otherwise.
 use_arm64_wine() {
   mkdir -p "$arm64_wine"
-  [[ -d $arm64_wine/root ]] || (
+  local recipe
+  recipe=$(arm64_wine_recipe)
+  arm64_wine_installed "$recipe" || (
     exec {lock}>"$arm64_wine/lock"
     flock "$lock"
-    [[ -d $arm64_wine/root ]] || install_arm64_wine
+    arm64_wine_installed "$recipe" || install_arm64_wine "$recipe"
   )
   export WINEPREFIX=$arm64_wine/prefix WINESERVER=$arm64_wine/root/usr/lib/wine/wineserver
   wineserver=$WINESERVER
@@ -111,8 +113,20 @@ debian_archive() {
   apt-get indextargets --format '$(REPO_URI)' 'Identifier: Packages' "Release: $release$1" | sed -n 1p
 }
 
-# Downloads the closure of Wine through apt, which checks the signed release files against Debian's keys and every
-# package against their hashes, and unpacks it into a root of its own. No maintainer script runs.
+# A hash of all that decides what the root of the ARM64 Wine holds: the suite, the lines of its sources, the
+# packages and how they are unpacked and started. Which mirror serves the archive does not count.
+arm64_wine_recipe() {
+  { echo "$arm64_wine_suite" && declare -f install_arm64_wine emulator; } | sha256sum | cut -d' ' -f1
+}
+
+# arm64_wine_installed RECIPE: whether the root was installed by that recipe.
+arm64_wine_installed() {
+  [[ -d $arm64_wine/root && $(cat "$arm64_wine/recipe" 2>/dev/null) == "$1" ]]
+}
+
+# install_arm64_wine RECIPE: downloads the closure of Wine through apt, which checks the signed release files
+# against Debian's keys and every package against their hashes, and unpacks it into a root of its own. No
+# maintainer script runs.
 install_arm64_wine() {
   local apt=$arm64_wine/apt unpacked=$arm64_wine/unpacked archive security
   archive=$(debian_archive "")
@@ -123,7 +137,7 @@ install_arm64_wine() {
   }
   install_packages qemu-user
   echo "Fetching Wine for ARM64 from Debian $arm64_wine_suite" >&2
-  rm -rf "$apt" "$unpacked" "$arm64_wine/prefix"
+  rm -rf "$apt" "$unpacked" "$arm64_wine/prefix" "$arm64_wine/root" "$arm64_wine/recipe"
   mkdir -p "$apt"/{lists/partial,archives/partial,sources.list.d,preferences.d} "$unpacked"
   local keys=/usr/share/keyrings/debian-archive-keyring.gpg
   {
@@ -173,6 +187,7 @@ CONF
   emulator wineserver64 >"$bin/wineserver"
   chmod +x "$bin/wine64" "$bin/wineserver"
   mv "$unpacked" "$arm64_wine/root"
+  echo "$1" >"$arm64_wine/recipe"
 }
 
 # emulator PROGRAM [OPTIONS]: a script that runs an aarch64 program of the root's usr/lib/wine under qemu, with the

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apo/portable/channel_mixer.h"
+#include "engine/primitives/elementary.h"
 
 using enum BypassFaderState;
 
@@ -65,7 +66,8 @@ VELMAR_RT_CODE void BypassFader::Process(uint32_t, APO_CONNECTION_PROPERTY** inp
 
   float dryGains[kGainChannels];
   for (uint32_t c = 0; c < kGainChannels; ++c) {
-    dryGains[c] = gainsDb && c < m_config.inputChannels ? std::pow(10.0f, gainsDb[c] * 0.05f) : 1.0f;
+    dryGains[c] =
+        gainsDb && c < m_config.inputChannels ? mivo::elementary::pow(10.0f, gainsDb[c] * 0.05f) : 1.0f;
   }
 
   // A period is valid when any of its chunks carries audio.
@@ -380,6 +382,12 @@ VELMAR_RT_CODE void BypassFader::OutputDelayedDry(const Chunk& chunk) {
   const uint32_t channels = m_config.outputChannels;
   float* output = SamplesOf(chunk.output);
   if (m_config.delayFrames == 0) return MixDry(output, chunk, 0, chunk.input.u32ValidFrameCount);
+  // Without a ring there is no dry signal at this delay to give, and the output holds only what the caller
+  // left there.
+  if (!m_ring) {
+    std::fill_n(output, size_t{chunk.input.u32ValidFrameCount} * channels, 0.0f);
+    return;
+  }
 
   // NOLINTNEXTLINE(bugprone-infinite-loop): the condition computes `frames` anew
   for (uint32_t done = 0; const uint32_t frames = FramesBeforeWrap(chunk, done); done += frames) {
@@ -479,7 +487,7 @@ VELMAR_RT_CODE void BypassFader::ApplyFadeCurve(const Chunk& chunk, Fade fade, B
   float* output = SamplesOf(chunk.output);
   for (uint32_t frame = 0; frame < chunk.input.u32ValidFrameCount; ++frame, ++m_fadeProgress) {
     const double share = m_fadeProgress < length ? static_cast<double>(m_fadeProgress) / length : 1;
-    const double gain = std::sin((fade == Fade::kIn ? share : 1 - share) * std::numbers::pi / 2);
+    const double gain = mivo::elementary::sin((fade == Fade::kIn ? share : 1 - share) * std::numbers::pi / 2);
     for (uint32_t c = 0; c < m_config.outputChannels; ++c) *output++ *= static_cast<float>(gain);
   }
   if (m_fadeProgress >= length) StartFade(next);

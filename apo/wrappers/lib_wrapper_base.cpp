@@ -5,6 +5,8 @@
 #include <new>
 #include <numbers>
 
+#include "engine/primitives/elementary.h"
+
 namespace {
 
 constexpr size_t kPoolAlignment = 4;
@@ -51,10 +53,18 @@ VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
 }
 
 // The block being collected, the processed one and the output ring hold audio of before; the ring gives
-// silence until it has gone round again. The delay is that of what was planned last.
+// silence until it has gone round again. The next block begins here, so that the library's first block after
+// its restart holds the audio that comes now from its first frame on, and not silence cut off by the audio.
 VELMAR_RT_CODE void LibWrapperBase::StartAfresh() {
   if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
   std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
+  m_fillFrames = 0;
+  RestartFromCollectedBlock();
+}
+
+// Between two blocks of audio that runs on: the block just collected is the library's first, whole, and what
+// follows joins it without a step.
+VELMAR_RT_CODE void LibWrapperBase::RestartFromCollectedBlock() {
   std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
   m_delayPosition = 0;
   m_delayFilled = false;
@@ -163,7 +173,7 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
   if (m_switchPhase == SwitchPhase::kFadingOut && m_switchFrames >= GetFadeFrames()) {
     m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
     HoldLibraryChanges(false);
-    StartAfresh();
+    RestartFromCollectedBlock();
     m_switchPhase = SwitchPhase::kMuted;
     m_switchFrames = 0;
   }
@@ -171,7 +181,8 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
       m_switchPhase != SwitchPhase::kFadingOut) {
     m_switchPhase = SwitchPhase::kFadingOut;
     // The share of the fade-out at which the raised cosine has the present gain.
-    const float share = std::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
+    const float share =
+        mivo::elementary::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
     m_switchFrames = static_cast<uint32_t>(share * static_cast<float>(GetFadeFrames()));
   }
 }
@@ -184,7 +195,7 @@ VELMAR_RT_CODE void LibWrapperBase::ApplySwitchGain(float* output, uint32_t fram
   const auto fade = static_cast<float>(GetFadeFrames());
   for (uint32_t frame = 0; frame < frames; ++frame, ++m_switchFrames) {
     const float share = std::min(static_cast<float>(m_switchFrames) / fade, 1.0f);
-    const float progress = 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * share);
+    const float progress = 0.5f - 0.5f * mivo::elementary::cos(std::numbers::pi_v<float> * share);
     switch (m_switchPhase) {
       case SwitchPhase::kFadingOut: m_switchGain = 1 - progress; break;
       case SwitchPhase::kMuted:

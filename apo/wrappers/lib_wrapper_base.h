@@ -142,6 +142,7 @@ class LibWrapperBase : public IAudioProcessor {
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
   void SteerSwitch();
+  void RestartFromCollectedBlock();
   void ApplySwitchGain(float* output, uint32_t frames);
 
   float* m_inBuffer = nullptr;   // the block being collected

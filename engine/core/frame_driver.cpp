@@ -65,8 +65,11 @@ mivo_vr_content_steering_s frame_channel_path(mivo_vr_state_s* state, const mivo
   for (uint32_t channel = 0; channel < input.channels; ++channel) {
     float* samples = buffers.staging.data[0];
     pcm_read_channel(input, channel, first_frame, block_length, samples);
+    if (state->fading_in) input_fade_in(samples, block_length);
     front_end_analyse(&state->front_end, channel, samples, &buffers.qmf, carver.rest());
   }
+
+  state->fading_in = false;
 
   mivo_vr_band_frame_s frame = {0, 0, buffers.main, buffers.upper.bins > 0 ? &buffers.upper : nullptr};
   frame_hybrid_analysis(state, &buffers.qmf, &frame);
@@ -101,6 +104,7 @@ void all_histories_reset(mivo_vr_state_s* state) {
   if (modules.harmonic_bass) harmonic_bass_reset(modules.harmonic_bass);
   if (modules.output_stage) output_stage_restart(modules.output_stage);
   if (modules.speaker_output) speaker_output_restart(modules.speaker_output);
+  state->fading_in = true;
 }
 
 // A request that arrives between the load and the store is served by this same clearing.
@@ -140,6 +144,15 @@ void channel_history_reset(mivo_vr_state_s* state, uint32_t channel) {
   const bool owns_split = state->frame_path != kFramePathObjectsToBed;
   (owns_split ? filterbanks_channel_reset : front_end_analysis_reset)(&state->front_end, channel);
   if (object_path_s* objects = state->modules.objects) objects->channel_states[channel] = kObjectPlaying;
+}
+
+// 6x^5 - 15x^4 + 10x^3 at the middle of each sample: its first two derivatives are 0 at both ends.
+void input_fade_in(float* samples, uint32_t length) {
+  const float step = 1.0f / static_cast<float>(length);
+  for (uint32_t i = 0; i < length; ++i) {
+    const float x = (static_cast<float>(i) + 0.5f) * step;
+    samples[i] *= x * x * x * (10.0f + x * (6.0f * x - 15.0f));
+  }
 }
 
 void channel_histories_reset(mivo_vr_state_s* state) {

@@ -133,6 +133,7 @@ struct mivo_vr_state_s {
 
   mivo::call_s call;
   mivo::frame_path_e frame_path;  // of the last process
+  bool fading_in;                 // the first block after a restart, which takes its input in by a fade
   mivo::front_end_s front_end;
   mivo::modules_s modules;
   mivo::chain_memory_s chain;

@@ -71,7 +71,7 @@ struct regulator_params_s {
 // What the regulator did in the last block, per band.
 struct regulator_results_s {
   PerBand<Published<int32_t>> gains;   // db16
-  PerBand<Published<int32_t>> levels;  // 1/32 dB, before the gain
+  PerBand<Published<int32_t>> levels;  // before the gain, 1/32 dB at half scale: numerically db16
 };
 
 void regulator_params_init(regulator_params_s* params, const uint32_t* band_centres, uint32_t band_count);

@@ -112,10 +112,10 @@ void forward(fft_kernel_fn kernel, float* in, float* out, uint32_t n, int half) 
   rfft_split(out, n, half);
 }
 
-void inverse(fft_kernel_fn kernel, float* spec, float* out, uint32_t n, int half) {
+void inverse(fft_kernel_fn kernel, float* spectrum, float* out, uint32_t n, int half) {
   if (!is_served(n)) return;
-  rfft_merge(spec, n, half);
-  kernel(out, spec, n);
+  rfft_merge(spectrum, n, half);
+  kernel(out, spectrum, n);
 }
 
 // A kernel needs two buffers and the caller gives one.
@@ -137,12 +137,12 @@ void rfft_forward_scaled(float* in, float* out, uint32_t n) {
   forward(fft_generic_forward_scaled_kernel_get(n), in, out, n, 1);
 }
 
-void rfft_inverse(float* spec, float* out, uint32_t n) {
-  inverse(fft_generic_inverse_kernel_get(n), spec, out, n, 0);
+void rfft_inverse(float* spectrum, float* out, uint32_t n) {
+  inverse(fft_generic_inverse_kernel_get(n), spectrum, out, n, 0);
 }
 
-void rfft_inverse_scaled(float* spec, float* out, uint32_t n) {
-  inverse(fft_generic_inverse_scaled_kernel_get(n), spec, out, n, 1);
+void rfft_inverse_scaled(float* spectrum, float* out, uint32_t n) {
+  inverse(fft_generic_inverse_scaled_kernel_get(n), spectrum, out, n, 1);
 }
 
 void rfft_forward_gather(const float* a, const float* b, float* work, uint32_t n) {

@@ -12,9 +12,9 @@ namespace mivo {
 void rfft_forward(float* in, float* out, uint32_t n);
 void rfft_forward_scaled(float* in, float* out, uint32_t n);
 
-// `spec` serves as work space. The scaled form undoes rfft_forward; the other gives 2n times as much.
-void rfft_inverse(float* spec, float* out, uint32_t n);
-void rfft_inverse_scaled(float* spec, float* out, uint32_t n);
+// `spectrum` serves as work space. The scaled form undoes rfft_forward; the other gives 2n times as much.
+void rfft_inverse(float* spectrum, float* out, uint32_t n);
+void rfft_inverse_scaled(float* spectrum, float* out, uint32_t n);
 
 // The packed spectrum of n samples of `b` followed by n of `a`, divided by n (scaled: by 2n). These take
 // 32 KiB of stack.

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/primitives/elementary.h"
 #include "standin/wav/wav_writer.h"
 
 namespace standin {
@@ -28,7 +29,8 @@ void Play(std::vector<float>& audio, Channel channel, double start, Sound sound)
 }
 
 double Decaying(double hz, double decayPerSecond, double time) {
-  return std::exp(-decayPerSecond * time) * std::sin(2 * std::numbers::pi * hz * time);
+  return mivo::elementary::exp(-decayPerSecond * time) *
+         mivo::elementary::sin(2 * std::numbers::pi * hz * time);
 }
 
 // Rich in overtones, because the ear tells front from back by the treble.
@@ -57,7 +59,7 @@ void WriteDemonstration(const std::filesystem::path& path) {
   for (size_t shake = 0; shake < 4 * std::size(kClockwise); ++shake) {
     now += kBeat / 2.5;
     Play(audio, kClockwise[shake / 2 % std::size(kClockwise)], now,
-         [&](double time) { return std::exp(-30 * time) * noise(random); });
+         [&](double time) { return mivo::elementary::exp(-30 * time) * noise(random); });
     if (shake % 4 == 0) Play(audio, kLfe, now, [](double time) { return 0.3 * Decaying(55, 10, time); });
   }
 

@@ -8,24 +8,14 @@ file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER})
 separate_arguments(arguments UNIX_COMMAND "${ARGUMENTS}")
 
-function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}): ${output}")
-  endif()
-  message(STATUS "${what}: ${output}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/rendering.cmake)
 
 run("The programme" ${PROGRAMME} in.wav ${RATE} ${CHANNELS} 1000)
 run("x86-64" ${WINE} ${X64} in.wav x64.wav ${arguments})
 run("ARM64" ${WINE} --arm64 ${ARM64} in.wav arm64.wav ${arguments})
 
-# Silence from both would agree as well.
-file(SIZE ${FOLDER}/x64.wav bytes)
-math(EXPR middle "${bytes} / 2")
-file(READ ${FOLDER}/x64.wav samples OFFSET ${middle} LIMIT 4096 HEX)
-if(NOT samples MATCHES "[1-9a-f]")
+silent_middle(${FOLDER}/x64.wav silent)
+if(silent)
   message(FATAL_ERROR "The middle of the rendering is silent")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FOLDER}/x64.wav ${FOLDER}/arm64.wav

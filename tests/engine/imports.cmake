@@ -1,5 +1,5 @@
 # The engine allocates, logs and throws nothing, from init to close: it cannot, because all that its
-# library takes from outside is the memory copies, the math functions and the state lock.
+# library takes from outside is the memory copies, exact math functions and the state lock.
 cmake_minimum_required(VERSION 3.25)
 
 function(read_symbols result option)
@@ -17,7 +17,9 @@ if(NOT "pthread_mutex_trylock" IN_LIST imports)
   message(FATAL_ERROR "The library's imports were not read: ${imports}")
 endif()
 
-set(math "(a?sin|a?cos|sincos|a?tan|atan2|tanh|exp2?|log(2|10)?|pow|sqrt|cbrt|hypot|fmod|fmax|fmin|frexp|ldexp|l?round|l?rint)f?")
+# Only the math functions whose results IEEE arithmetic fixes: the others differ between C runtimes, and the
+# engine has its own.
+set(math "(sqrt|fabs|fmod|fmax|fmin|frexp|ldexp|floor|ceil|trunc|l?round|l?rint)f?")
 list(FILTER imports EXCLUDE REGEX "^(mem(cmp|cpy|move|set)|${math}|pthread_mutex_[a-z]+|_GLOBAL_OFFSET_TABLE_)$")
 if(imports)
   message(FATAL_ERROR "The engine must not use ${imports}")

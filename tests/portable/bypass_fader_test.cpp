@@ -55,7 +55,8 @@ class BypassFaderTest : public testing::Test {
   std::vector<float> Run(bool bypass, uint32_t frames, uint32_t period = 256,
                          const float* gainsDb = nullptr) {
     fader->SetTarget(bypass);
-    std::vector<float> in(frames), out(frames);
+    // What the fader leaves unwritten stays NaN, and fails any comparison.
+    std::vector<float> in(frames), out(frames, NAN);
     for (uint32_t i = 0; i < frames; ++i) in[i] = flags == BUFFER_VALID ? Input(time + i) : NAN;
     for (uint32_t i = 0; i < frames; i += period) {
       APO_CONNECTION_PROPERTY input = {reinterpret_cast<uintptr_t>(&in[i]), period, flags, 7};

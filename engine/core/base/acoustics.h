@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/primitives/elementary.h"
+
 namespace mivo {
 
 inline constexpr float kSecondsPerMetre = 0.0029129044f;  // sound travels 343.3 m/s
@@ -18,7 +20,7 @@ struct CosSin {
 inline CosSin cos_sin_of(int32_t angle) {
   constexpr float kRadiansPerUnit = 0x1p-15f * 1.1170107f * 4;  // pi / (180 * 128)
   const float radians = static_cast<float>(angle) * kRadiansPerUnit;
-  return {std::cos(radians), std::sin(radians)};
+  return {elementary::cos(radians), elementary::sin(radians)};
 }
 
 }  // namespace mivo

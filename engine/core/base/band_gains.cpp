@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/base/level_math.h"
+#include "engine/primitives/elementary.h"
 #include "engine/primitives/simd.h"
 
 namespace mivo {
@@ -147,7 +148,7 @@ void frame_gain_apply(mivo_vr_band_buffer_s* buffer, float gain) {
 }
 
 void frame_trim_gain(mivo_vr_band_buffer_s* buffer, int32_t trim) {
-  if (trim != 0) frame_gain_apply(buffer, std::pow(10.0f, static_cast<float>(trim) * 0.05f * 0.5f));
+  if (trim != 0) frame_gain_apply(buffer, elementary::pow(10.0f, static_cast<float>(trim) * 0.05f * 0.5f));
 }
 
 void pair_matrix_apply(float* a, float* b, uint32_t bins, float m00, float m01, float m10, float m11) {

@@ -97,12 +97,14 @@ void frame_object_input(mivo_vr_state_s& state, uint32_t first_frame, object_buf
     }
 
     pcm_read_channel(state.call.input, channel, first_frame, kBaseBlockLength, samples.data());
+    if (state.fading_in) input_fade_in(samples.data(), kBaseBlockLength);
     if (is_updated) {
       apply_update(channel_state, path.is_sounding(channel), samples, static_cast<size_t>(*update.start));
       path.channel_states[channel] = channel_state;
     }
     front_end_analyse(&state.front_end, channel, samples.data(), &buffers.qmf, scratch);
   }
+  state.fading_in = false;
 }
 
 mivo_vr_content_steering_s frame_object_block(mivo_vr_state_s& state, object_buffers_s& buffers,

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/dynamics/leveler/band_record.h"
+#include "engine/primitives/elementary.h"
 
 namespace mivo {
 namespace {
@@ -20,7 +21,7 @@ Entry entry_at(float loudness, float weight) {
   const float position = std::clamp((loudness - kFaintLoudness) * kBinsPerLoudness, 0.0f, float{kLastBin});
   const uint32_t bin = std::min(static_cast<uint32_t>(position), kLastBin - 1);
   const float angle = (position - static_cast<float>(bin)) * (std::numbers::pi_v<float> / 2);
-  return {bin, std::cos(angle) * weight, std::sin(angle) * weight, weight};
+  return {bin, elementary::cos(angle) * weight, elementary::sin(angle) * weight, weight};
 }
 
 void count_entry(level_histogram_s& histogram, const Entry& entry, float sign) {

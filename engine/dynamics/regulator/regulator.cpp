@@ -103,7 +103,8 @@ regulator_readings_s readings_of(const regulator_s::Running& running, uint32_t b
   regulator_readings_s readings{};
   for (uint32_t band = 0; band < bands; ++band) {
     readings.gains[band] = db16_from_level(running.gains[band]);
-    readings.levels[band] = db32_from_level(running.levels[band] + output_gain);
+    // In 1/32 dB at half scale, which counts as many as db16 at full scale: -130 dB reads -2080.
+    readings.levels[band] = db32_from_level((running.levels[band] + output_gain) / 2);
   }
   return readings;
 }

@@ -29,7 +29,7 @@ struct regulator_settings_s {
 // Per band: the gain, and the level that it answers.
 struct regulator_readings_s {
   PerBand<int32_t> gains;   // db16
-  PerBand<int32_t> levels;  // 1/32 dB
+  PerBand<int32_t> levels;  // 1/32 dB of the level at half scale: numerically the level in db16
 };
 
 size_t regulator_size();

@@ -6,6 +6,7 @@
 
 #include "engine/core/base/acoustics.h"
 #include "engine/core/base/level_math.h"
+#include "engine/primitives/elementary.h"
 #include "engine/spatial/binaural/source_rate_tables.h"
 
 namespace mivo {
@@ -57,7 +58,7 @@ void set_bin(SplitSlot& slot, uint32_t bin, Complex value) {
 
 PerEar<float> pan_levels(float pan) {
   const float angle = (std::clamp(pan, -1.0f, 1.0f) / 2 + 0.5f) * kHalfPi;
-  return {std::max(std::sin(angle), 0.0f), std::max(std::cos(angle), 0.0f)};
+  return {std::max(elementary::sin(angle), 0.0f), std::max(elementary::cos(angle), 0.0f)};
 }
 
 void set_flat(SourceGains& gains, PerEar<float> levels, float gain) {
@@ -106,7 +107,7 @@ InterauralDelay source_renderer_delay_model(const source_renderer_tuning_s& tuni
 PerEar<float> source_renderer_level_model(const source_renderer_tuning_s& tuning, const SourcePlace& place) {
   if (tuning.level_model.ear_offset != 0 || tuning.level_model.detour_scale != 0) {
     const auto [left, right] = ear_paths(tuning, place, tuning.level_model);
-    if (const float both = std::hypot(left, right); both > 0) return {right / both, left / both};
+    if (const float both = elementary::hypot(left, right); both > 0) return {right / both, left / both};
   }
   return {kHalfPower, kHalfPower};
 }
@@ -119,7 +120,7 @@ void source_renderer_phase_table(const source_renderer_tuning_s& tuning, float d
   for (uint32_t bin = 0; bin < tuning.phase_bins; ++bin) {
     if (tuning.phase_codes[bin] == PhaseCode::kNextStep) {
       const float angle = *step++ * delay_samples;
-      turn = {std::cos(angle), std::sin(angle)};
+      turn = {elementary::cos(angle), elementary::sin(angle)};
     }
     if (tuning.phase_codes[bin] != PhaseCode::kHold) phasor = phasor * turn;
     set_bin(phasors, bin, phasor);
@@ -138,7 +139,7 @@ void pan_with_leakage(SourceGains& gains, float pan, float gain, float delay_sec
   float power = 0;
   for (uint32_t bin = 0; bin < kBins; ++bin) {
     const float angle = 4 * kHalfPi * delay_seconds * static_cast<float>(rate) * bin_cycles(bin);
-    const float leakage = kLeastLeakage + (angle < kHalfPi ? kLeakageRange * std::cos(angle) : 0);
+    const float leakage = kLeastLeakage + (angle < kHalfPi ? kLeakageRange * elementary::cos(angle) : 0);
     const PerEar<float> levels = {left + leakage * right, right + leakage * left};
     for (uint32_t ear = 0; ear < kEars; ++ear) set_bin(gains.filters[ear], bin, {levels[ear], 0});
     power += levels[kLeft] * levels[kLeft] + levels[kRight] * levels[kRight];

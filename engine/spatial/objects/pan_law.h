@@ -8,12 +8,14 @@
 #include <span>
 #include <utility>
 
+#include "engine/primitives/elementary.h"
+
 namespace mivo {
 
 // The cosine and the sine of a share of a quarter turn, each exactly 0 at its end.
 inline std::pair<float, float> crossfade(float share) {
   const float angle = std::min(share, 1 - share) * (std::numbers::pi_v<float> / 2);
-  const float nearer = std::cos(angle), farther = std::sin(angle);
+  const float nearer = elementary::cos(angle), farther = elementary::sin(angle);
   return share > 0.5f ? std::pair(farther, nearer) : std::pair(nearer, farther);
 }
 

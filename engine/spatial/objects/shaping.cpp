@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/primitives/elementary.h"
+
 namespace mivo {
 namespace {
 
@@ -11,7 +13,7 @@ constexpr float kWallMargin = 0.05f;
 
 float gain_from_db(float db) {
   constexpr float kOctavesPerDb = 0.1660964f;
-  return std::exp2(db * kOctavesPerDb);
+  return elementary::exp2(db * kOctavesPerDb);
 }
 
 float unit_clamp(float value) { return std::clamp(value, 0.0f, 1.0f); }

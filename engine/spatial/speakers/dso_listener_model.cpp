@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "engine/core/base/acoustics.h"
+#include "engine/primitives/elementary.h"
 
 namespace mivo {
 namespace {
@@ -40,7 +41,7 @@ const dso_level_row& levels_at(float distance) {
 }
 
 PerPath dso_path_gains(const PerPath& lengths, const std::array<dso_speaker_s, 2>& speakers, float distance) {
-  const auto span = [](const PerEar& length) { return std::hypot(length[kLeft], length[kRight]); };
+  const auto span = [](const PerEar& length) { return elementary::hypot(length[kLeft], length[kRight]); };
   const float longest = std::max(span(lengths[kLeft]), span(lengths[kRight]));
   PerPath gains;
   for (const uint32_t speaker : {kLeft, kRight}) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/core/base/acoustics.h"
+#include "engine/primitives/elementary.h"
 #include "engine/spatial/speakers/dso_listener_model.h"
 
 namespace mivo {
@@ -64,7 +65,7 @@ void model_paths(dso_pair_s* pair, const dso_geometry_s& geometry) {
 
   const dso_speaker_s left = {turned(depth, aside, orientation), angle + yaw};
   const dso_speaker_s right = {turned(depth, -aside, orientation), angle - yaw};
-  dso_listener_model(*pair->tables, {left, right}, std::hypot(depth, aside), pair->filter.paths);
+  dso_listener_model(*pair->tables, {left, right}, elementary::hypot(depth, aside), pair->filter.paths);
 }
 
 // `cross`, no louder than `direct`.

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/core/base/level_math.h"
+#include "engine/primitives/elementary.h"
 
 namespace mivo {
 
@@ -38,7 +39,7 @@ constexpr float kRowHighestHz = 2000;
 // For each seat to one side of the middle, how much nearer one speaker is than the other, in turns per Hz.
 std::array<float, kSeatsPerSide> seat_lags(int32_t speaker_angle) {
   const float half_spacing =
-      kRowDistance * std::tan(static_cast<float>(speaker_angle) * (std::numbers::pi_v<float> / 180));
+      kRowDistance * elementary::tan(static_cast<float>(speaker_angle) * (std::numbers::pi_v<float> / 180));
   const auto distance = [](float aside) { return std::sqrt(aside * aside + kRowDistance * kRowDistance); };
   std::array<float, kSeatsPerSide> lags;
   for (int seat = 0; seat < kSeatsPerSide; ++seat) {
@@ -68,7 +69,7 @@ head_response_s head_model_response(int32_t angle, uint32_t rate) {
 
   const int32_t folded = angle < -90 ? -180 - angle : angle > 90 ? 180 - angle : angle;
   const float arc = static_cast<float>(std::abs(folded)) * kQuarterRadiansPerDegree;
-  const float chord = std::sin(4 * arc) * 0.25f;
+  const float chord = elementary::sin(4 * arc) * 0.25f;
   const float nyquist = static_cast<float>(rate) / 2;
   const float corner = (1 / nyquist) * kShadowCorner;
 

@@ -80,5 +80,54 @@ TEST(Restart, SilenceAfterItStaysSilentAndTheSettingsStay) {
   }
 }
 
+// The loudest 5 ms above 10 kHz, in steps of 1 ms, over all channels.
+double LoudestHighs(const Audio& audio, size_t first, size_t end, double rate) {
+  const auto window = static_cast<size_t>(rate / 200), step = static_cast<size_t>(rate / 1000);
+  double loudest = -400;
+  for (const Signal& channel : audio) {
+    for (size_t at = first; at + window <= end; at += step)
+      loudest = std::max(loudest, band_db(Samples(channel).subspan(at, window), 10000, rate / 2, rate));
+  }
+  return loudest;
+}
+
+// A restart while a tone plays, heard as a host hears it: silent for the latency, while the restarted engine
+// takes the tone in, then faded in over four blocks. Nothing of the restart may sound above 10 kHz, where the
+// tone itself has only the chain's faint residual: a room that is empty again must not ring with a click.
+TEST(Restart, WhileAToneKeepsPlayingItAddsNoBurstOfHighs) {
+  constexpr uint32_t modes[] = {MIVO_VR_MODE_STEREO, MIVO_VR_MODE_5_1, MIVO_VR_MODE_HEADPHONES,
+                                MIVO_VR_MODE_HEADPHONES_HEIGHTS, MIVO_VR_MODE_STEREO_SPEAKERS};
+  for (const uint32_t rate : kRates) {
+    for (const uint32_t mode : modes) {
+      // Two channels into 5.1 are upmixed: its decoder starts again too.
+      for (const uint32_t channels : {2u, 6u}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, mode " << mode << ", " << channels << " channels");
+        const bool ears = mode == MIVO_VR_MODE_HEADPHONES || mode == MIVO_VR_MODE_HEADPHONES_HEIGHTS;
+        Engine engine(ears ? headphone_info(rate) : speaker_info(rate));
+        engine.set_mode(mode);
+        const size_t half = engine.frames(0.3);
+        const Signal tone = sine(1000, -20, 4 * half, rate);
+        const auto part = [&](size_t index) {
+          return Audio(channels, Signal(tone.begin() + index * half, tone.begin() + (index + 1) * half));
+        };
+        engine.run(part(0));
+        const Audio before = engine.run(part(1));
+        mivo_vr_restart(engine);
+        Audio after = engine.run(part(2));
+        const size_t fade = 4 * engine.block();
+        for (Signal& channel : after) {
+          for (size_t i = 0; i < channel.size(); ++i) {
+            const size_t into = i < engine.latency() ? 0 : std::min(i - engine.latency(), fade);
+            channel[i] *= static_cast<float>(into) / static_cast<float>(fade);
+          }
+        }
+        const double steady = LoudestHighs(before, before[0].size() / 2, before[0].size(), rate);
+        EXPECT_LT(steady, -90);
+        EXPECT_LT(LoudestHighs(after, 0, after[0].size(), rate), steady + 20);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test

@@ -21,11 +21,11 @@ struct Regulated : PlainEngine {
 
   double output_db(double input_db) { return input_db + gain_of(tone(kToneHz, input_db, 0.8)); }
 
-  // The gain of the tone's band, in db16, and its level, in 1/32 dB.
+  // The gain of the tone's band, in db16, and its level, in 1/32 dB at half scale: both count 16 to the dB.
   std::pair<double, double> readings_db() {
     int32_t gains[20], levels[20];
     mivo_vr_regulator_gains_get(*this, nullptr, gains, levels);
-    return {gains[kToneBand] / 16.0, levels[kToneBand] / 32.0};
+    return {gains[kToneBand] / 16.0, levels[kToneBand] / 16.0};
   }
 };
 
@@ -61,6 +61,15 @@ TEST(Regulator, ItsThresholdsHoldAtTheSpeaker) {
     Regulated engine;
     set(engine, value);
     EXPECT_NEAR(engine.output_db(-12), output_db, 0.5) << value;
+  }
+}
+
+// The level reads down to -130 dB, far below any threshold.
+TEST(Regulator, ReportsTheLevelOfQuietBandsToo) {
+  for (const double level_db : {-12, -40, -70}) {
+    Regulated engine;
+    engine.output_db(level_db);
+    EXPECT_NEAR(engine.readings_db().second, level_db, 2) << level_db;
   }
 }
 

@@ -1,6 +1,7 @@
 // The two kinds of bypass, and the effects that the object reports.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "apo/object/log_names.h"
 #include "tests/host/dll/dll_test.h"
@@ -20,7 +21,7 @@ class Bypass : public DllTest {
 };
 
 TEST_F(Bypass, FadesLinearlyBothWaysAndTurnsRoundInMidFade) {
-  constexpr size_t kDelay = 768, kFade = 1024, kPeriod = 256;
+  constexpr size_t kDelay = 768, kFade = 1024, kPeriod = 256, kBlock = 256;
   // Each request is followed, after the delay, by the share of dry signal moving one step per frame.
   const struct {
     int32_t bypass;
@@ -39,14 +40,22 @@ TEST_F(Bypass, FadesLinearlyBothWaysAndTurnsRoundInMidFade) {
     stream.Lock();
     const Signal input = sine(440, -23, 16384, 48000);
     const double wetGain = amplitude_from_db(-6);
-    size_t now = 0;
+    size_t now = 0, restart = SIZE_MAX;
     double dryShare = 0, worst = 0;
+    // A return from a full bypass restarts the processed path, which takes the input in over its first block.
+    const auto wet = [&](size_t frame) {
+      const double x =
+          frame < restart ? 1 : std::min((static_cast<double>(frame - restart) + 0.5) / kBlock, 1.0);
+      return input[frame] * wetGain * x * x * x * (10 + x * (6 * x - 15));
+    };
     for (const auto& [bypass, frames, delay] : requests) {
       endpoint.Set(key, bypass);
+      if (!bypass && dryShare == 1) restart = now;
       const Signal part(input.begin() + now, input.begin() + now + frames);
       const Signal output = Play(stream, {part, part}, kPeriod)[1];
       for (size_t i = 0; i < frames; ++i, ++now) {
-        const double expected = now < kDelay ? 0 : input[now - kDelay] * std::lerp(wetGain, 1.0, dryShare);
+        const double expected =
+            now < kDelay ? 0 : std::lerp(wet(now - kDelay), double{input[now - kDelay]}, dryShare);
         if (now >= 4096) worst = std::max(worst, std::abs(output[i] - expected));
         if (i >= delay) dryShare = std::clamp(dryShare + (bypass ? 1.0 : -1.0) / kFade, 0.0, 1.0);
       }

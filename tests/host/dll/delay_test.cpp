@@ -2,7 +2,9 @@
 // holds when the input falls silent or comes back after a switch.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
+#include <vector>
 
 #include "tests/host/dll/dll_test.h"
 #include "tests/host/dll/reference_engine.h"
@@ -242,6 +244,31 @@ TEST_F(Delay, NothingFromBeforeASwitchSoundsAfterItsReturn) {
   }
 }
 
+using test::LoudestHighs;
+
+// The loudest 5 ms above 10 kHz in any channel.
+double LoudestHighs(const Audio& audio, uint32_t rate) {
+  double loudest = -400;
+  for (const Signal& channel : audio) loudest = std::max(loudest, LoudestHighs(channel, rate));
+  return loudest;
+}
+
+// A 1 kHz tone at -20 dBFS in every input, handed out piece by piece without a break.
+class Tone {
+ public:
+  Tone(uint32_t channels, uint32_t rate) : m_channels(channels), m_rate(rate) {}
+  Audio Next(size_t frames) {
+    const double phase =
+        2 * std::numbers::pi * std::fmod(1000.0 * static_cast<double>(m_played), m_rate) / m_rate;
+    m_played += frames;
+    return Audio(m_channels, sine(1000, -20, frames, m_rate, phase));
+  }
+
+ private:
+  uint32_t m_channels, m_rate;
+  size_t m_played = 0;
+};
+
 TEST_F(Delay, NoSwitchClicks) {
   const struct {
     const char* name;
@@ -441,6 +468,101 @@ TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
           Play(stream, tone);
           const double after = LoudestHighs(settled(Play(stream, tone)[0]), rate);
           EXPECT_LT(LoudestHighs(change, rate), std::max(before, after) + 20);
+        }
+      }
+    }
+  }
+}
+
+// A return from a bypass restarts the processed path while the tone plays on, and fades it in once the path
+// holds the tone again. The restarted path must take the tone in without a click: a room that is empty again
+// would ring with one for as long as 100 ms, past the fade. The return lands a quarter period into the tone,
+// where a step would be steepest. The residual is the steady one before and after, whichever is louder: a
+// window of 5 ms sees a little more of the tone itself at some phases of it than at others.
+TEST_F(Delay, ReturnsFromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
+  struct RateAndMode {
+    uint32_t rate;
+    int32_t mode;
+  };
+  std::vector<RateAndMode> cases;
+  for (const uint32_t rate : {32000, 44100, 48000, 88200, 96000, 176400, 192000}) {
+    for (const int32_t mode : {MIVO_VR_MODE_STEREO, MIVO_VR_MODE_HEADPHONES, MIVO_VR_MODE_STEREO_SPEAKERS})
+      cases.push_back({rate, mode});
+  }
+  for (int32_t mode = MIVO_VR_MODE_MONO; mode <= MIVO_VR_MODE_ADVANCED_SPEAKERS; ++mode) {
+    if (mode != MIVO_VR_MODE_STEREO && mode != MIVO_VR_MODE_HEADPHONES &&
+        mode != MIVO_VR_MODE_STEREO_SPEAKERS)
+      cases.push_back({48000, mode});
+  }
+  for (const RateAndMode& c : cases) {
+    for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
+      for (const uint32_t channels : {2u, 6u}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, mode " << c.mode << ", " << channels << " channels, "
+                     << (formFactor == Headphones ? "headphones" : "speakers"));
+        Endpoint target(host, formFactor);
+        target.Set("extended-bed-enable", c.mode == MIVO_VR_MODE_ADVANCED_SPEAKERS);
+        target.Set("output-mode", c.mode);
+        Stream stream(target);
+        stream.Lock({.rate = c.rate, .inputChannels = channels});
+        Tone tone(channels, c.rate);
+        Play(stream, tone.Next(c.rate / 4));
+        const double before = LoudestHighs(Play(stream, tone.Next(c.rate / 4)), c.rate);
+        target.Set("bypass", 1);
+        Play(stream, tone.Next(c.rate / 4 + c.rate / 4000));
+        target.Set("bypass", 0);
+        const double change = LoudestHighs(Play(stream, tone.Next(c.rate * 2 / 5)), c.rate);
+        const double after = LoudestHighs(Play(stream, tone.Next(c.rate / 4)), c.rate);
+        EXPECT_LT(std::max(before, after), -90);
+        EXPECT_LT(change, std::max(before, after) + 20);
+      }
+    }
+  }
+}
+
+// Changes of audio sharing restart the processed path between a fade-out and a fade-in. From a stereo input
+// the upmixer makes the shared channels, and the endpoint's own pair carries only a faint part of a centred
+// tone, so any click of the restart stands out there. The restart lands where a block begins, which falls on
+// three phases of the tone in turn; each is tried. The residual is that of the path before or after the
+// change, whichever is louder.
+TEST_F(Delay, RestartsOfAudioSharingAddNoBurstOfHighs) {
+  const struct {
+    const char* name;
+    int32_t sharing, spatial, latencyMs;  // before the change
+    const char* key;
+    int32_t value;
+  } cases[] = {
+      {"latency 0 to 100 ms", 1, 0, 0, "audio-sharing-latency", 100},
+      {"latency 100 to 200 ms", 1, 0, 100, "audio-sharing-latency", 200},
+      {"latency 100 to 0 ms", 1, 0, 100, "audio-sharing-latency", 0},
+      {"sharing on", 0, 0, 100, "audio-sharing-enable", 1},
+      {"sharing off", 1, 0, 100, "audio-sharing-enable", 0},
+      {"spatial off", 1, 1, 100, "spatial-enable", 0},
+      {"spatial on", 1, 0, 100, "spatial-enable", 1},
+  };
+  for (const auto& c : cases) {
+    for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
+      for (const uint32_t channels : {2u, 6u, 8u}) {
+        for (const size_t blocks : {0, 1, 2}) {
+          SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels, "
+                                          << (formFactor == Headphones ? "headphones" : "speakers") << ", "
+                                          << blocks << " blocks later");
+          Endpoint target(host, formFactor);
+          target.SetRecord("output-mode", {MIVO_VR_MODE_5_1, 6, 0});
+          target.Set("audio-sharing-enable", c.sharing);
+          target.Set("spatial-enable", c.spatial);
+          target.Set("audio-sharing-latency", c.latencyMs);
+          Stream stream(target);
+          stream.Lock({.inputChannels = channels});
+          Tone tone(channels, 48000);
+          Play(stream, tone.Next(24000));
+          const double before = LoudestHighs(Play(stream, tone.Next(12000)), 48000);
+          Play(stream, tone.Next(256 * blocks));
+          target.Set(c.key, c.value);
+          const double change = LoudestHighs(Play(stream, tone.Next(28800)), 48000);
+          const double after = LoudestHighs(Play(stream, tone.Next(12000)), 48000);
+          EXPECT_LT(std::max(before, after), -90);
+          EXPECT_LT(change, std::max(before, after) + 20);
         }
       }
     }

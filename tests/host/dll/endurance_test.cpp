@@ -142,8 +142,13 @@ TEST_F(Endurance, RoundsOfLockAndUnlockUnderChangingPropertiesLeakNothing) {
               after.mappedViews);
   // A mutex gets a handle when it is first contended. A leak per object of one form would count 83 times.
   EXPECT_LE(after.handles - before.handles, 16);
-  EXPECT_LE(after.heapBytes - before.heapBytes, 4096);
   EXPECT_EQ(after.mappedViews, before.mappedViews);
+  // Set where the heap shows freed blocks as in use, which hides a leak among them.
+  if (std::getenv("VELMAR_HEAP_UNCOUNTED")) {
+    std::puts("The heap's bytes are not counted");
+  } else {
+    EXPECT_LE(after.heapBytes - before.heapBytes, 4096);
+  }
 }
 
 struct Chain {

@@ -1,0 +1,23 @@
+# What the scripts that render through both DLLs share. Both run in FOLDER.
+
+# run WHAT COMMAND...: runs a command in FOLDER, shows what it printed, and stops if it fails.
+function(run what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${result}): ${output}")
+  endif()
+  message(STATUS "${what}: ${output}")
+endfunction()
+
+# silent_middle FILE VARIABLE: whether the middle of a rendering is silent. Silence from both would agree as well.
+function(silent_middle file variable)
+  file(SIZE ${file} bytes)
+  math(EXPR middle "${bytes} / 2")
+  file(READ ${file} samples OFFSET ${middle} LIMIT 4096 HEX)
+  if(samples MATCHES "[1-9a-f]")
+    set(${variable} FALSE PARENT_SCOPE)
+  else()
+    set(${variable} TRUE PARENT_SCOPE)
+  endif()
+endfunction()

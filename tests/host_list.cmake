@@ -1,0 +1,46 @@
+# cmake -DCTEST=... -DX64=... -DARM64=... "-DLEFT_OUT=..." -P host_list.cmake
+# Demands that the ARM64 build runs every host test that the x86-64 build runs, but those left out by name. The
+# host tests are listed at run time, and an emulator that lists none would leave CTest nothing to fail.
+cmake_minimum_required(VERSION 3.25)
+
+# Sets `names` to the host tests that CTest runs in a build, each without the build's prefix.
+function(host_tests build)
+  execute_process(COMMAND ${CTEST} --test-dir ${build} --show-only=json-v1 RESULT_VARIABLE result
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0 OR errors MATCHES "Error")
+    message(FATAL_ERROR "CTest cannot list the tests of ${build} (${result}): ${errors}")
+  endif()
+  set(found)
+  string(JSON count LENGTH "${listing}" tests)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON name GET "${listing}" tests ${index} name)
+    string(JSON command ERROR_VARIABLE none GET "${listing}" tests ${index} command)
+    if(command MATCHES "/host_tests(\\.exe)?\"")
+      string(REGEX REPLACE "^[^/]*/" "" name "${name}")
+      list(APPEND found ${name})
+    endif()
+  endforeach()
+  set(names "${found}" PARENT_SCOPE)
+endfunction()
+
+host_tests(${X64})
+set(x64_names "${names}")
+host_tests(${ARM64})
+if(NOT x64_names)
+  message(FATAL_ERROR "The x86-64 build lists no host test")
+endif()
+
+set(missing)
+foreach(name IN LISTS x64_names)
+  if(NOT name IN_LIST names AND NOT name IN_LIST LEFT_OUT)
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+list(LENGTH x64_names x64_count)
+list(LENGTH names arm64_count)
+message(STATUS "Host tests: ${x64_count} of the x86-64 build, ${arm64_count} of the ARM64 build")
+if(missing)
+  string(REPLACE ";" "\n  " missing "${missing}")
+  message(FATAL_ERROR "The ARM64 build leaves out these host tests:\n  ${missing}")
+endif()
