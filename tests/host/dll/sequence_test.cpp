@@ -815,7 +815,7 @@ std::string Judge(standin::Host& host, uint64_t seed) {
   std::string text = "seed " + std::to_string(seed) + ":\n";
   for (const std::string& failure : run.Failures()) text += "  " + failure + "\n";
   return text + Describe(sequence) + "Run it alone with VELMAR_SEQUENCE_SEEDS=" + std::to_string(seed) + "-" +
-         std::to_string(seed) + " scripts/test 'windows-x64/.*Sequences.Random'";
+         std::to_string(seed) + " PRESETS=windows-x64 scripts/test 'windows-x64/.*Sequences.Random'";
 }
 
 class Sequences : public DllTest, public testing::WithParamInterface<uint32_t> {
