@@ -474,12 +474,15 @@ TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
   }
 }
 
+// Without audio sharing, so that its tests may run beside those that share.
+class Returns : public DllTest {};
+
 // A return from a bypass restarts the processed path while the tone plays on, and fades it in once the path
 // holds the tone again. The restarted path must take the tone in without a click: a room that is empty again
 // would ring with one for as long as 100 ms, past the fade. The return lands a quarter period into the tone,
 // where a step would be steepest. The residual is the steady one before and after, whichever is louder: a
 // window of 5 ms sees a little more of the tone itself at some phases of it than at others.
-TEST_F(Delay, ReturnsFromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
+TEST_F(Returns, FromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
   struct RateAndMode {
     uint32_t rate;
     int32_t mode;
