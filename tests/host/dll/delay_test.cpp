@@ -377,7 +377,7 @@ TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
       return audio;
     };
     for (const Return& c : kReturns) {
-      if (rate != 48000 && !everyRate.contains(c.name)) continue;
+      if (rate != 48000 && (kEmulated || !everyRate.contains(c.name))) continue;
       SCOPED_TRACE(testing::Message() << c.name << ", " << rate << " Hz");
       const auto stream = LockBypassed(c, part(0, 52800), rate);
       const Signal dry = Play(*stream, part(52800, 9600))[0];
@@ -399,6 +399,7 @@ TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
 // comes out in, before, during and after the return.
 TEST_F(Returning, TellsTheDelayThatTheOutputHasThroughout) {
   for (const Return& c : kReturns) {
+    if (kEmulated && (&c - kReturns) % 3 != 0) continue;
     SCOPED_TRACE(c.name);
     // Periods that each side's delay spans.
     const auto periodsOf = [&](int32_t sharingMs) {
@@ -500,6 +501,7 @@ TEST_F(Returns, FromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
   for (const RateAndMode& c : cases) {
     for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
       for (const uint32_t channels : {2u, 6u}) {
+        if (kEmulated && (channels == 2) != (formFactor == Speakers)) continue;
         SCOPED_TRACE(testing::Message()
                      << c.rate << " Hz, mode " << c.mode << ", " << channels << " channels, "
                      << (formFactor == Headphones ? "headphones" : "speakers"));
@@ -547,6 +549,7 @@ TEST_F(Delay, RestartsOfAudioSharingAddNoBurstOfHighs) {
     for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
       for (const uint32_t channels : {2u, 6u, 8u}) {
         for (const size_t blocks : {0, 1, 2}) {
+          if (kEmulated && (channels == 8 || blocks != 0)) continue;
           SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels, "
                                           << (formFactor == Headphones ? "headphones" : "speakers") << ", "
                                           << blocks << " blocks later");
