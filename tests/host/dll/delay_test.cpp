@@ -377,7 +377,7 @@ TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
       return audio;
     };
     for (const Return& c : kReturns) {
-      if (rate != 48000 && !everyRate.contains(c.name)) continue;
+      if (rate != 48000 && (kEmulated || !everyRate.contains(c.name))) continue;
       SCOPED_TRACE(testing::Message() << c.name << ", " << rate << " Hz");
       const auto stream = LockBypassed(c, part(0, 52800), rate);
       const Signal dry = Play(*stream, part(52800, 9600))[0];
@@ -399,6 +399,7 @@ TEST_F(Returning, KeepsTheDrySideUntilTheProcessedOneTakesOver) {
 // comes out in, before, during and after the return.
 TEST_F(Returning, TellsTheDelayThatTheOutputHasThroughout) {
   for (const Return& c : kReturns) {
+    if (kEmulated && (&c - kReturns) % 3 != 0) continue;
     SCOPED_TRACE(c.name);
     // Periods that each side's delay spans.
     const auto periodsOf = [&](int32_t sharingMs) {
@@ -474,12 +475,15 @@ TEST_F(Delay, AChangeThatComesWithABypassSwitchDoesNotClick) {
   }
 }
 
+// Without audio sharing, so that its tests may run beside those that share.
+class Returns : public DllTest {};
+
 // A return from a bypass restarts the processed path while the tone plays on, and fades it in once the path
 // holds the tone again. The restarted path must take the tone in without a click: a room that is empty again
 // would ring with one for as long as 100 ms, past the fade. The return lands a quarter period into the tone,
 // where a step would be steepest. The residual is the steady one before and after, whichever is louder: a
 // window of 5 ms sees a little more of the tone itself at some phases of it than at others.
-TEST_F(Delay, ReturnsFromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
+TEST_F(Returns, FromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
   struct RateAndMode {
     uint32_t rate;
     int32_t mode;
@@ -497,6 +501,7 @@ TEST_F(Delay, ReturnsFromABypassAddNoBurstOfHighsInAnyModeOrAtAnyRate) {
   for (const RateAndMode& c : cases) {
     for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
       for (const uint32_t channels : {2u, 6u}) {
+        if (kEmulated && (channels == 2) != (formFactor == Speakers)) continue;
         SCOPED_TRACE(testing::Message()
                      << c.rate << " Hz, mode " << c.mode << ", " << channels << " channels, "
                      << (formFactor == Headphones ? "headphones" : "speakers"));
@@ -544,6 +549,7 @@ TEST_F(Delay, RestartsOfAudioSharingAddNoBurstOfHighs) {
     for (const EndpointFormFactor formFactor : {Speakers, Headphones}) {
       for (const uint32_t channels : {2u, 6u, 8u}) {
         for (const size_t blocks : {0, 1, 2}) {
+          if (kEmulated && (channels == 8 || blocks != 0)) continue;
           SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels, "
                                           << (formFactor == Headphones ? "headphones" : "speakers") << ", "
                                           << blocks << " blocks later");

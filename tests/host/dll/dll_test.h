@@ -49,6 +49,15 @@ double OutputLevelDb(Stream& stream);
 // The loudest 5 ms above 10 kHz, in steps of 1 ms.
 double LoudestHighs(Samples signal, uint32_t rate = 48000);
 
+// The ARM64 build's tests run under an emulator, some eight times as slow as the x86-64 build's. Tables that
+// play many long streams play a part of them there, enough to show that the build behaves alike; the x86-64
+// build plays them all.
+#if defined(__aarch64__)
+inline constexpr bool kEmulated = true;
+#else
+inline constexpr bool kEmulated = false;
+#endif
+
 // Runs a command line, and gives its exit code and all that it printed.
 struct Outcome {
   int exitCode;
