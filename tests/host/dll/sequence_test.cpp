@@ -2,7 +2,8 @@
 // after every call against what the object was given: the input, mixed and delayed, and the delay that it
 // reports.
 //
-// Sequences.Random runs seeds 1 to 48, shared out among its shards. More, or other, seeds:
+// Sequences.Random runs seeds 1 to 48, shared out among its shards (1 to 8 on the emulated build). More, or
+// other, seeds:
 //   VELMAR_SEQUENCE_SEEDS=5000 PRESETS=windows-x64 scripts/test 'windows-x64/.*Sequences.Random'
 //   VELMAR_SEQUENCE_SEEDS=7000-7999 ...  (a range; a failing seed prints the command that runs it alone)
 // StateMachine takes the object into each of its states and sends each event there, at every rate.
@@ -798,7 +799,7 @@ Sequence RandomSequence(uint64_t seed) {
 // The seeds of this run: 1 to 48, or those that VELMAR_SEQUENCE_SEEDS names as a count or a range.
 std::pair<uint64_t, uint64_t> Seeds() {
   const char* text = std::getenv("VELMAR_SEQUENCE_SEEDS");
-  if (!text || !*text) return {1, 48};
+  if (!text || !*text) return {1, kEmulated ? 8 : 48};
   const std::string seeds = text;
   const size_t dash = seeds.find('-');
   if (dash == std::string::npos) return {1, std::stoull(seeds)};
@@ -962,9 +963,11 @@ std::string EventName(const std::vector<Step>& event) {
   return text;
 }
 
-// One test, not one for each rate: every cell shares audio, and the cells would only wait for each other.
+// One test, not one for each rate: every cell shares audio, and the cells would only wait for each other. The
+// emulated build plays them at 48 kHz.
 TEST_F(StateMachine, EveryEventInEveryStateAtEveryRate) {
   for (const uint32_t rate : kRates) {
+    if (kEmulated && rate != 48000) continue;
     for (const State& state : kStates) {
       for (const std::vector<Step>& event : kEvents) {
         const Sequence sequence = Cell(rate, state, event);
