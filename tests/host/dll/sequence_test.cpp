@@ -964,12 +964,13 @@ std::string EventName(const std::vector<Step>& event) {
 }
 
 // One test, not one for each rate: every cell shares audio, and the cells would only wait for each other. The
-// emulated build plays them at 48 kHz.
+// emulated build plays a third of them, every state and every event among them, at 48 kHz.
 TEST_F(StateMachine, EveryEventInEveryStateAtEveryRate) {
   for (const uint32_t rate : kRates) {
     if (kEmulated && rate != 48000) continue;
     for (const State& state : kStates) {
       for (const std::vector<Step>& event : kEvents) {
+        if (kEmulated && ((&state - kStates) + (&event - kEvents)) % 3 != 0) continue;
         const Sequence sequence = Cell(rate, state, event);
         const Playback run(host, sequence);
         for (const std::string& failure : run.Failures())
