@@ -444,8 +444,11 @@ void Playback::CheckSettledLatency() {
       model = e.after;
       if (e.before.Bypassed() && !e.after.Bypassed()) returnedAt = e.at;
       if (e.after.Bypassed() && (!e.before.Bypassed() || e.relock)) {
-        // A return and a bypass in one call may never leave the dry side.
-        if (e.at != returnedAt) dryDelays.clear();
+        // A bypass that comes before a return has left the dry side, in the same call or while the path
+        // primes, finds the dry side still at the delay that it had.
+        const bool returning = returnedAt != SIZE_MAX && e.at <= returnedAt + e.before.Delay() +
+                                                                     2 * e.before.Fade() + 2 * m_longestCall;
+        if (!returning) dryDelays.clear();
         dryDelays.insert(dryDelays.end(), {e.before.Delay(), e.after.Delay()});
         dryFrom = e.at;
       } else if (e.at <= dryFrom + e.before.Delay() + 3 * e.after.Fade() + 2 * m_longestCall) {
@@ -849,6 +852,7 @@ TEST_F(FoundSequences, StayMended) {
       {16, "spatial-enable turned on while bypassed: the same"},
       {29, "the return after a lock that began bypassed fell silent for 10 ms"},
       {48, "GetLatency after the first call told the delay without audio sharing"},
+      {20105, "a bypass while a return primed a longer delay: the dry side, still heard, keeps its own"},
   };
   for (const auto& [seed, fault] : found) {
     const std::string failure = Judge(host, seed);
