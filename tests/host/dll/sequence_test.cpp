@@ -286,12 +286,14 @@ void Playback::Play(standin::Host& host) {
   target.Set("audio-sharing-latency", o.sharingMs);
   target.SetRecord("output-mode", o.outputMode);
   target.Set("bypass", o.bypass);
-  // Another test may read what audio sharing publishes.
-  const bool shares = o.outputMode[1] > static_cast<int32_t>(o.outputs) ||
-                      std::ranges::any_of(m_sequence.steps, [&](const Step& step) {
-                        return step.kind == Step::kRecord && step.words[1] > static_cast<int32_t>(o.outputs);
-                      });
-  if (shares && !o.passedThrough) m_sharing.emplace();
+  // Another test may read what audio sharing publishes. Whether the object shares also depends on how it
+  // takes a record that does not fit, and a stream that it passes untouched still makes and formats the
+  // block at its lock, so any sequence in which sharing is ever on counts.
+  const bool shares =
+      o.sharing || std::ranges::any_of(m_sequence.steps, [&](const Step& step) {
+        return step.kind == Step::kSet && step.name == "audio-sharing-enable" && step.value != 0;
+      });
+  if (shares) m_sharing.emplace();
 
   const standin::StreamFormat format = {o.rate, o.inputs, o.outputs};
   Stream stream(target, InitForm::kThird,

@@ -62,6 +62,7 @@ TEST_F(Wrapper, ExchangesTheSurroundPairsOnlyOfSevenOneInWindowsOrder) {
 }
 
 TEST_F(Wrapper, AnEndpointOfSevenOneKeepsWindowsOrderWhileTheHeightsAreShared) {
+  const ExclusiveSharing sharing;
   endpoint.SetRecord("output-mode", {MIVO_VR_MODE_7_1_2, 10, 0});
   endpoint.Set("audio-sharing-enable", 1);
   const Audio input = uncorrelated_noise(8, -30, kFrames);
