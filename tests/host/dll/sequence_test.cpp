@@ -750,6 +750,8 @@ Sequence RandomSequence(uint64_t seed) {
   Model model(o);
   const auto event = [&] {
     Step step{Step::kSet};
+    // Of a hundred events: 16 bypass, 8 disable-sysfx, 24 an integer key, 10 the output mode, 8
+    // spatial-enable, 5 stereo-input-switch, 8 audio sharing on or off, 12 its latency and 9 relocks.
     const uint32_t kind = random.Below(100);
     if (kind < 16) {
       step.name = "bypass", step.value = !model.bypass;
