@@ -199,6 +199,30 @@ std::vector<float> HighsEnvelope(const Signal& output, uint32_t channels, uint32
   return envelope;
 }
 
+// What the fader's linear crossfade makes of itself, in dB against the power of the louder side: its two
+// corners, where a side's weight starts and stops moving, carry the difference of the sides, which is at most
+// twice the louder one. Measured on a 1 kHz tone faded in over `fade` frames, at the worst of 16 phases.
+float LinearCrossfadeHighs(uint32_t rate, uint32_t fade) {
+  const size_t start = rate / 10, frames = start + fade + rate / 10;
+  float worst = -400;
+  for (int phase = 0; phase < 16; ++phase) {
+    Signal tone(frames);
+    for (size_t f = 0; f < frames; ++f) {
+      const double weight = f < start ? 0.0 : std::min(1.0, static_cast<double>(f - start) / fade);
+      tone[f] = static_cast<float>(2 * std::sqrt(2.0) * weight *
+                                   std::sin(2 * std::numbers::pi * (1000.0 * f / rate + phase / 16.0)));
+    }
+    const std::vector<float> envelope = HighsEnvelope(tone, 1, rate);
+    worst = std::max(worst,
+                     *std::max_element(envelope.begin() + static_cast<ptrdiff_t>(start / 2), envelope.end()));
+  }
+  return worst;
+}
+
+bool SwitchesTheBypass(const Step& step) {
+  return step.kind == Step::kSet && (step.name == "bypass" || step.name == "disable-sysfx");
+}
+
 struct Interval {
   size_t from, to;  // frames of output, the second one not included
   bool Meets(size_t a, size_t b) const { return a < to && from < b; }
@@ -219,6 +243,7 @@ struct Call {
 
 struct Event {
   size_t at;
+  size_t step;  // of the sequence
   Model before, after;
   bool relock;
   std::string text;
@@ -226,9 +251,11 @@ struct Event {
 
 class Playback {
  public:
-  Playback(standin::Host& host, const Sequence& sequence) : m_sequence(sequence), m_model(sequence.opening) {
-    Play(host);
-    if (m_failures.empty()) Check();
+  // A run that is not judged only plays, for what another run measures of it.
+  Playback(standin::Host& host, const Sequence& sequence, bool judged = true)
+      : m_host(host), m_sequence(sequence), m_model(sequence.opening) {
+    Play();
+    if (judged && m_failures.empty()) Check();
   }
   const std::vector<std::string>& Failures() const { return m_failures; }
 
@@ -242,13 +269,14 @@ class Playback {
     return text.str();
   }
 
-  void Play(standin::Host& host);
+  void Play();
   void PlayCall(Stream& stream, const Step& step);
   void Check();
   void CheckDrySide();
   void CheckSettledLatency();
   void CheckSilences();
   void CheckHighs();
+  float ResidualOfTheProcessedSideAfter(const std::vector<const Event*>& events, size_t frames) const;
   void CheckEnd();
 
   size_t Frames() const { return m_output.size() / m_model.outputs; }
@@ -262,6 +290,7 @@ class Playback {
     return m_unplayed[static_cast<size_t>(b)] == m_unplayed[static_cast<size_t>(a)];
   }
 
+  standin::Host& m_host;
   const Sequence& m_sequence;
   Model m_model;
   std::optional<ExclusiveSharing> m_sharing;
@@ -275,12 +304,12 @@ class Playback {
   std::vector<std::string> m_failures;
 };
 
-void Playback::Play(standin::Host& host) {
+void Playback::Play() {
   const Opening& o = m_sequence.opening;
   for (const Step& step : m_sequence.steps) {
     if (step.kind == Step::kCall) m_longestCall = std::max(m_longestCall, step.frames);
   }
-  Endpoint target(host, o.formFactor);
+  Endpoint target(m_host, o.formFactor);
   target.Set("harmonic-bass-enable", o.harmonicBass);
   target.Set("audio-sharing-enable", o.sharing);
   target.Set("audio-sharing-latency", o.sharingMs);
@@ -304,13 +333,14 @@ void Playback::Play(standin::Host& host) {
          " frames, where the path delays by " + std::to_string(m_model.Delay()));
   }
   size_t frame = 0;
-  for (const Step& step : m_sequence.steps) {
+  for (size_t i = 0; i < m_sequence.steps.size(); ++i) {
+    const Step& step = m_sequence.steps[i];
     if (step.kind == Step::kCall) {
       PlayCall(stream, step);
       frame += step.frames;
       continue;
     }
-    Event event = {frame, m_model, m_model, step.kind == Step::kRelock, ""};
+    Event event = {frame, i, m_model, m_model, step.kind == Step::kRelock, ""};
     m_model.Apply(step);
     event.after = m_model;
     if (step.kind == Step::kSet) target.Set(step.name, step.value);
@@ -518,9 +548,34 @@ void Playback::CheckSilences() {
   }
 }
 
+// The loudest energy above 10 kHz at the end of a run that plays the sequence up to `events`, sends those of
+// them that leave the bypass as it is and plays on for `frames`: what the processed side has under their
+// settings, once they have settled.
+float Playback::ResidualOfTheProcessedSideAfter(const std::vector<const Event*>& events,
+                                                size_t frames) const {
+  Sequence sequence;
+  sequence.opening = m_sequence.opening;
+  sequence.steps.assign(m_sequence.steps.begin(),
+                        m_sequence.steps.begin() + static_cast<ptrdiff_t>(events[0]->step));
+  for (const Event* e : events) {
+    if (!SwitchesTheBypass(m_sequence.steps[e->step])) sequence.steps.push_back(m_sequence.steps[e->step]);
+  }
+  const uint32_t period = m_model.rate / 100;
+  for (size_t left = frames; left > 0; left -= std::min<size_t>(left, period))
+    sequence.steps.push_back({Step::kCall, static_cast<uint32_t>(std::min<size_t>(left, period))});
+  for (const Step& step : sequence.steps) sequence.toneFrames += step.frames;
+  const Playback run(m_host, sequence, false);
+  const std::vector<float> envelope = HighsEnvelope(run.m_output, run.m_model.outputs, run.m_model.rate);
+  const size_t reach = m_model.rate * 3 / 20;
+  return *std::max_element(envelope.end() - static_cast<ptrdiff_t>(std::min(reach, envelope.size())),
+                           envelope.end());
+}
+
 // Around each change, the energy above 10 kHz stays within 20 dB of what it is in the steady output just
 // before the change and just before the next one, or of -120 dBFS, where the output counts as silent. Changes
-// near a flagged call, an end of the tone or a relock, whose own edges sound, are not judged.
+// near a flagged call, an end of the tone or a relock, whose own edges sound, are not judged. A bypass that
+// comes with other changes in one call lets the processed side play under them while the fader prepares and
+// fades out; what it has there is measured by a run that makes the other changes alone.
 void Playback::CheckHighs() {
   const std::vector<float> envelope = HighsEnvelope(m_output, m_model.outputs, m_model.rate);
   const size_t reach = m_model.rate * 3 / 20;  // of a steady stretch
@@ -534,6 +589,7 @@ void Playback::CheckHighs() {
   }
   rough.push_back({m_sequence.toneFrames, SIZE_MAX});
   std::vector<Interval> changes;
+  std::vector<std::vector<const Event*>> members;  // the events of each change
   std::vector<std::pair<bool, bool>> wet;  // whether the processed side plays before and after each change
   const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
   for (const Event& e : m_events) {
@@ -542,9 +598,11 @@ void Playback::CheckHighs() {
     if (e.relock) rough.push_back({e.at, e.at + span});
     if (!changes.empty() && changes.back().from == e.at) {
       changes.back().to = std::max(changes.back().to, e.at + span);
+      members.back().push_back(&e);
       wet.back().second = processed(e.after);
     } else {
       changes.push_back({e.at, e.at + span});
+      members.push_back({&e});
       wet.emplace_back(processed(e.before), processed(e.after));
     }
   }
@@ -553,6 +611,21 @@ void Playback::CheckHighs() {
     for (size_t f = a; f < std::min(b, envelope.size()); ++f) level = std::max(level, envelope[f]);
     return level;
   };
+  // The power of the output's loudest 10 ms in a..b, all channels together, in dB.
+  const auto loudestPower = [&](size_t a, size_t b) {
+    const size_t window = m_model.rate / 100, channels = m_model.outputs;
+    double sum = 0, most = 1e-40;
+    for (size_t f = a; f < std::min(b, Frames()); ++f) {
+      for (size_t c = 0; c < channels; ++c) {
+        sum += double{m_output[f * channels + c]} * m_output[f * channels + c];
+        if (f >= a + window)
+          sum -= double{m_output[(f - window) * channels + c]} * m_output[(f - window) * channels + c];
+      }
+      if (f + 1 >= a + window) most = std::max(most, sum / static_cast<double>(window));
+    }
+    return static_cast<float>(10 * std::log10(most));
+  };
+  const float crossfadeHighs = LinearCrossfadeHighs(m_model.rate, m_model.Fade());
   // The residual of the processed side where it last played steadily: a change between two stretches without
   // it, the dry side or a mode that renders nothing, may let it sound for a while.
   float processedResidual = -400;
@@ -570,10 +643,20 @@ void Playback::CheckHighs() {
     if (quietAfter && wet[i].second) processedResidual = settled;
     // Without a steady stretch of the processed side to tell its residual, such a change cannot be judged.
     if (!judged || (hidden && processedResidual < -399)) continue;
-    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, kQuiet});
+    const bool withOthers = std::ranges::any_of(
+        members[i], [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
+    const float underThem =
+        wet[i].first && !wet[i].second && withOthers
+            ? ResidualOfTheProcessedSideAfter(members[i], change.to - change.from + 2 * reach)
+            : -400;
+    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, underThem, kQuiet});
+    // A bypass switch crossfades linearly, as it is meant to, and where the sides differ much in level its
+    // corners can stand above a quiet residual.
+    const bool switches = members[i].front()->before.Bypassed() != members[i].back()->after.Bypassed();
+    const float crossfade = switches ? crossfadeHighs + loudestPower(change.from, change.to) : -400;
     const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(change.from),
                                         envelope.begin() + static_cast<ptrdiff_t>(change.to));
-    if (*worst > steady + 20) {
+    if (*worst > std::max(steady + 20, crossfade)) {
       std::string what;
       for (const Event& e : m_events) {
         if (e.at == change.from) what += (what.empty() ? "" : " and ") + e.text;
@@ -583,6 +666,7 @@ void Playback::CheckHighs() {
       text << std::fixed << "energy above 10 kHz of " << *worst << " dBFS at "
            << At(static_cast<size_t>(worst - envelope.begin())) << ", after " << what << " at "
            << At(change.from) << ", against a steady " << steady << " dBFS (+" << *worst - steady << " dB)";
+      if (switches) text << " and a linear crossfade's " << crossfade << " dBFS";
       Fail(text.str());
     }
   }
