@@ -940,6 +940,8 @@ TEST_F(FoundSequences, StayMended) {
       {16, "spatial-enable turned on while bypassed: the same"},
       {29, "the return after a lock that began bypassed fell silent for 10 ms"},
       {48, "GetLatency after the first call told the delay without audio sharing"},
+      {104,
+       "a return after the delay moved while bypassed: the dry side keeps its delay until it has faded out"},
       {20105, "a bypass while a return primed a longer delay: the dry side, still heard, keeps its own"},
   };
   for (const auto& [seed, fault] : found) {
