@@ -465,7 +465,10 @@ void Playback::CheckDrySide() {
 // Where nothing has changed for long enough, the object reports the delay that its path has by the published
 // figures, or on the dry side the delay that it had when the bypass began.
 void Playback::CheckSettledLatency() {
-  size_t settled = 0, next = 0, reported = SIZE_MAX, returnedAt = SIZE_MAX;
+  size_t settled = 0, next = 0, reported = SIZE_MAX;
+  // Until when the path primes after the last return: for the delay it has at the return, and anew for the
+  // delay of each change of the path while it primes.
+  std::optional<size_t> primedBy;
   Model model(m_sequence.opening);
   // The delays that the dry side may keep: those that the path had while the ring filled.
   std::vector<uint32_t> dryDelays = {model.Delay()};
@@ -474,12 +477,15 @@ void Playback::CheckSettledLatency() {
     for (; next < m_events.size() && m_events[next].at <= call.start; ++next) {
       const Event& e = m_events[next];
       model = e.after;
-      if (e.before.Bypassed() && !e.after.Bypassed()) returnedAt = e.at;
+      if (e.before.Bypassed() && !e.after.Bypassed()) {
+        primedBy = e.at + e.after.Delay();
+      } else if (primedBy && !e.after.Bypassed() && e.before.Path() != e.after.Path() && e.at <= *primedBy) {
+        primedBy = std::max(*primedBy, e.at + e.after.Delay());
+      }
       if (e.after.Bypassed() && (!e.before.Bypassed() || e.relock)) {
         // A bypass that comes before a return has left the dry side, in the same call or while the path
         // primes, finds the dry side still at the delay that it had.
-        const bool returning = returnedAt != SIZE_MAX && e.at <= returnedAt + e.before.Delay() +
-                                                                     2 * e.before.Fade() + 2 * m_longestCall;
+        const bool returning = primedBy && e.at <= *primedBy + 2 * e.before.Fade() + 2 * m_longestCall;
         if (!returning) dryDelays.clear();
         dryDelays.insert(dryDelays.end(), {e.before.Delay(), e.after.Delay()});
         dryFrom = e.at;
@@ -943,6 +949,7 @@ TEST_F(FoundSequences, StayMended) {
       {104,
        "a return after the delay moved while bypassed: the dry side keeps its delay until it has faded out"},
       {20105, "a bypass while a return primed a longer delay: the dry side, still heard, keeps its own"},
+      {59164, "the same, where a change in the bypass's call ended audio sharing while the return primed"},
   };
   for (const auto& [seed, fault] : found) {
     const std::string failure = Judge(host, seed);
