@@ -201,7 +201,8 @@ std::vector<float> HighsEnvelope(const Signal& output, uint32_t channels, uint32
 
 // What the fader's linear crossfade makes of itself, in dB against the power of the louder side: its two
 // corners, where a side's weight starts and stops moving, carry the difference of the sides, which is at most
-// twice the louder one. Measured on a 1 kHz tone faded in over `fade` frames, at the worst of 16 phases.
+// twice the louder one. Measured on a 1 kHz tone of twice the amplitude of unit power faded in over `fade`
+// frames, at the worst of 16 phases.
 float LinearCrossfadeHighs(uint32_t rate, uint32_t fade) {
   const size_t start = rate / 10, frames = start + fade + rate / 10;
   float worst = -400;
