@@ -22,7 +22,9 @@ namespace {
 
 constexpr uint32_t kRates[] = {32000, 44100, 48000, 88200, 96000, 176400, 192000};
 constexpr float kUnwritten = NAN;
-constexpr float kQuiet = -120;  // dBFS
+constexpr float kQuiet = -120;     // dBFS
+constexpr float kNoLevel = -400;   // dB: below anything measured, where there is nothing to measure
+constexpr float kClickBound = 20;  // dB that a change may add to the steady energy above 10 kHz
 
 // ---- What is sent ----
 
@@ -190,7 +192,7 @@ std::vector<float> HighsEnvelope(const Signal& output, uint32_t channels, uint32
     for (size_t f = 0; f < frames; ++f) power[f] += x[f] * x[f];
   }
   const size_t window = rate / 200;
-  std::vector<float> envelope(frames, -400);
+  std::vector<float> envelope(frames, kNoLevel);
   double sum = 0;
   for (size_t f = 0; f < frames; ++f) {
     sum += power[f] - (f >= window ? power[f - window] : 0.0);
@@ -205,7 +207,7 @@ std::vector<float> HighsEnvelope(const Signal& output, uint32_t channels, uint32
 // frames, at the worst of 16 phases.
 float LinearCrossfadeHighs(uint32_t rate, uint32_t fade) {
   const size_t start = rate / 10, frames = start + fade + rate / 10;
-  float worst = -400;
+  float worst = kNoLevel;
   for (int phase = 0; phase < 16; ++phase) {
     Signal tone(frames);
     for (size_t f = 0; f < frames; ++f) {
@@ -277,10 +279,15 @@ class Playback {
   void CheckSettledLatency();
   void CheckSilences();
   void CheckHighs();
+  struct Change;
+  std::vector<Change> Changes(uint32_t longestLatency, std::vector<Interval>& rough) const;
   float ResidualOfTheProcessedSideAfter(const std::vector<const Event*>& events, size_t frames) const;
+  float LoudestPowerDb(size_t a, size_t b) const;
   void CheckEnd();
 
   size_t Frames() const { return m_output.size() / m_model.outputs; }
+  // The stretch of output, 150 ms, that counts as steady before and after a change.
+  size_t SteadyFrames() const { return m_model.rate * 3 / 20; }
   uint32_t LatencyAt(size_t frame) const {
     const auto call = std::ranges::upper_bound(m_calls, frame, {}, &Call::start);
     return call == m_calls.begin() ? m_calls.front().latency : std::prev(call)->latency;
@@ -573,9 +580,49 @@ float Playback::ResidualOfTheProcessedSideAfter(const std::vector<const Event*>&
   for (const Step& step : sequence.steps) sequence.toneFrames += step.frames;
   const Playback run(m_host, sequence, false);
   const std::vector<float> envelope = HighsEnvelope(run.m_output, run.m_model.outputs, run.m_model.rate);
-  const size_t reach = m_model.rate * 3 / 20;
-  return *std::max_element(envelope.end() - static_cast<ptrdiff_t>(std::min(reach, envelope.size())),
+  return *std::max_element(envelope.end() - static_cast<ptrdiff_t>(std::min(SteadyFrames(), envelope.size())),
                            envelope.end());
+}
+
+// The power of the output's loudest 10 ms in a..b, all channels together, in dB.
+float Playback::LoudestPowerDb(size_t a, size_t b) const {
+  const size_t window = m_model.rate / 100, channels = m_model.outputs;
+  double sum = 0, most = 1e-40;
+  for (size_t f = a; f < std::min(b, Frames()); ++f) {
+    for (size_t c = 0; c < channels; ++c) {
+      sum += double{m_output[f * channels + c]} * m_output[f * channels + c];
+      if (f >= a + window)
+        sum -= double{m_output[(f - window) * channels + c]} * m_output[(f - window) * channels + c];
+    }
+    if (f + 1 >= a + window) most = std::max(most, sum / static_cast<double>(window));
+  }
+  return static_cast<float>(10 * std::log10(most));
+}
+
+// The events that come in one call make one change, judged over the frames in which any of them may sound.
+struct Playback::Change {
+  Interval span;
+  std::vector<const Event*> events;
+  bool wetBefore, wetAfter;  // whether the processed side plays before and after it
+};
+
+// The changes, in order; a relock's span is added to `rough`, where nothing is judged.
+std::vector<Playback::Change> Playback::Changes(uint32_t longestLatency, std::vector<Interval>& rough) const {
+  const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
+  std::vector<Change> changes;
+  for (const Event& e : m_events) {
+    const uint32_t span =
+        e.before.Delay() + e.after.Delay() + longestLatency + 5 * e.after.Fade() + 2 * m_longestCall;
+    if (e.relock) rough.push_back({e.at, e.at + span});
+    if (!changes.empty() && changes.back().span.from == e.at) {
+      changes.back().span.to = std::max(changes.back().span.to, e.at + span);
+      changes.back().events.push_back(&e);
+      changes.back().wetAfter = processed(e.after);
+    } else {
+      changes.push_back({{e.at, e.at + span}, {&e}, processed(e.before), processed(e.after)});
+    }
+  }
+  return changes;
 }
 
 // Around each change, the energy above 10 kHz stays within 20 dB of what it is in the steady output just
@@ -585,7 +632,7 @@ float Playback::ResidualOfTheProcessedSideAfter(const std::vector<const Event*>&
 // fades out; what it has there is measured by a run that makes the other changes alone.
 void Playback::CheckHighs() {
   const std::vector<float> envelope = HighsEnvelope(m_output, m_model.outputs, m_model.rate);
-  const size_t reach = m_model.rate * 3 / 20;  // of a steady stretch
+  const size_t reach = SteadyFrames();
   uint32_t longest = 0;
   for (const Call& call : m_calls) longest = std::max(longest, call.latency);
   std::vector<Interval> rough = {{0, longest + reach}};
@@ -595,87 +642,55 @@ void Playback::CheckHighs() {
           {call.start, call.start + call.frames + longest + 3 * m_model.Block() + m_model.rate / 50});
   }
   rough.push_back({m_sequence.toneFrames, SIZE_MAX});
-  std::vector<Interval> changes;
-  std::vector<std::vector<const Event*>> members;  // the events of each change
-  std::vector<std::pair<bool, bool>> wet;  // whether the processed side plays before and after each change
-  const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
-  for (const Event& e : m_events) {
-    const uint32_t span =
-        e.before.Delay() + e.after.Delay() + longest + 5 * e.after.Fade() + 2 * m_longestCall;
-    if (e.relock) rough.push_back({e.at, e.at + span});
-    if (!changes.empty() && changes.back().from == e.at) {
-      changes.back().to = std::max(changes.back().to, e.at + span);
-      members.back().push_back(&e);
-      wet.back().second = processed(e.after);
-    } else {
-      changes.push_back({e.at, e.at + span});
-      members.push_back({&e});
-      wet.emplace_back(processed(e.before), processed(e.after));
-    }
-  }
+  const std::vector<Change> changes = Changes(longest, rough);
   const auto loudest = [&](size_t a, size_t b) {
-    float level = -400;
+    float level = kNoLevel;
     for (size_t f = a; f < std::min(b, envelope.size()); ++f) level = std::max(level, envelope[f]);
     return level;
-  };
-  // The power of the output's loudest 10 ms in a..b, all channels together, in dB.
-  const auto loudestPower = [&](size_t a, size_t b) {
-    const size_t window = m_model.rate / 100, channels = m_model.outputs;
-    double sum = 0, most = 1e-40;
-    for (size_t f = a; f < std::min(b, Frames()); ++f) {
-      for (size_t c = 0; c < channels; ++c) {
-        sum += double{m_output[f * channels + c]} * m_output[f * channels + c];
-        if (f >= a + window)
-          sum -= double{m_output[(f - window) * channels + c]} * m_output[(f - window) * channels + c];
-      }
-      if (f + 1 >= a + window) most = std::max(most, sum / static_cast<double>(window));
-    }
-    return static_cast<float>(10 * std::log10(most));
   };
   const float crossfadeHighs = LinearCrossfadeHighs(m_model.rate, m_model.Fade());
   // The residual of the processed side where it last played steadily: a change between two stretches without
   // it, the dry side or a mode that renders nothing, may let it sound for a while.
-  float processedResidual = -400;
+  float processedResidual = kNoLevel;
   for (size_t i = 0; i < changes.size(); ++i) {
-    const Interval& change = changes[i];
-    const size_t after = i + 1 < changes.size() ? changes[i + 1].from : m_sequence.toneFrames;
-    const bool quietBefore = change.from >= reach && (i == 0 || changes[i - 1].to <= change.from - reach) &&
-                             !AnyMeets(rough, change.from - reach, change.from);
-    const bool quietAfter = change.to + reach <= after && !AnyMeets(rough, after - reach, after);
-    const float before = quietBefore ? loudest(change.from - reach, change.from) : -400;
-    if (quietBefore && wet[i].first) processedResidual = before;
-    const float settled = quietAfter ? loudest(after - reach, after) : -400;
-    const bool judged = quietBefore && quietAfter && !AnyMeets(rough, change.from, change.to);
-    const bool hidden = !wet[i].first && !wet[i].second;
-    if (quietAfter && wet[i].second) processedResidual = settled;
+    const Change& change = changes[i];
+    const Interval& span = change.span;
+    const size_t after = i + 1 < changes.size() ? changes[i + 1].span.from : m_sequence.toneFrames;
+    const bool quietBefore = span.from >= reach && (i == 0 || changes[i - 1].span.to <= span.from - reach) &&
+                             !AnyMeets(rough, span.from - reach, span.from);
+    const bool quietAfter = span.to + reach <= after && !AnyMeets(rough, after - reach, after);
+    const float before = quietBefore ? loudest(span.from - reach, span.from) : kNoLevel;
+    if (quietBefore && change.wetBefore) processedResidual = before;
+    const float settled = quietAfter ? loudest(after - reach, after) : kNoLevel;
+    const bool judged = quietBefore && quietAfter && !AnyMeets(rough, span.from, span.to);
+    const bool hidden = !change.wetBefore && !change.wetAfter;
+    if (quietAfter && change.wetAfter) processedResidual = settled;
     // Without a steady stretch of the processed side to tell its residual, such a change cannot be judged.
-    if (!judged || (hidden && processedResidual < -399)) continue;
+    if (!judged || (hidden && processedResidual == kNoLevel)) continue;
     const bool withOthers = std::ranges::any_of(
-        members[i], [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
+        change.events, [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
     const float underThem =
-        wet[i].first && !wet[i].second && withOthers
-            ? ResidualOfTheProcessedSideAfter(members[i], change.to - change.from + 2 * reach)
-            : -400;
-    const float steady = std::max({before, settled, hidden ? processedResidual : -400.0f, underThem, kQuiet});
+        change.wetBefore && !change.wetAfter && withOthers
+            ? ResidualOfTheProcessedSideAfter(change.events, span.to - span.from + 2 * reach)
+            : kNoLevel;
+    const float steady =
+        std::max({before, settled, hidden ? processedResidual : kNoLevel, underThem, kQuiet});
     // A bypass switch crossfades linearly, as it is meant to, and where the sides differ much in level its
     // corners can stand above a quiet residual.
-    const bool switches = members[i].front()->before.Bypassed() != members[i].back()->after.Bypassed();
-    const float crossfade = switches ? crossfadeHighs + loudestPower(change.from, change.to) : -400;
-    const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(change.from),
-                                        envelope.begin() + static_cast<ptrdiff_t>(change.to));
-    if (*worst > std::max(steady + 20, crossfade)) {
-      std::string what;
-      for (const Event& e : m_events) {
-        if (e.at == change.from) what += (what.empty() ? "" : " and ") + e.text;
-      }
-      std::ostringstream text;
-      text.precision(1);
-      text << std::fixed << "energy above 10 kHz of " << *worst << " dBFS at "
-           << At(static_cast<size_t>(worst - envelope.begin())) << ", after " << what << " at "
-           << At(change.from) << ", against a steady " << steady << " dBFS (+" << *worst - steady << " dB)";
-      if (switches) text << " and a linear crossfade's " << crossfade << " dBFS";
-      Fail(text.str());
-    }
+    const bool switches = change.events.front()->before.Bypassed() != change.events.back()->after.Bypassed();
+    const float crossfade = switches ? crossfadeHighs + LoudestPowerDb(span.from, span.to) : kNoLevel;
+    const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(span.from),
+                                        envelope.begin() + static_cast<ptrdiff_t>(span.to));
+    if (*worst <= std::max(steady + kClickBound, crossfade)) continue;
+    std::string what;
+    for (const Event* e : change.events) what += (what.empty() ? "" : " and ") + e->text;
+    std::ostringstream text;
+    text.precision(1);
+    text << std::fixed << "energy above 10 kHz of " << *worst << " dBFS at "
+         << At(static_cast<size_t>(worst - envelope.begin())) << ", after " << what << " at " << At(span.from)
+         << ", against a steady " << steady << " dBFS (+" << *worst - steady << " dB)";
+    if (switches) text << " and a linear crossfade's " << crossfade << " dBFS";
+    Fail(text.str());
   }
 }
 
