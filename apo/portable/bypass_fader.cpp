@@ -382,8 +382,8 @@ VELMAR_RT_CODE void BypassFader::OutputDelayedDry(const Chunk& chunk) {
   const uint32_t channels = m_config.outputChannels;
   float* output = SamplesOf(chunk.output);
   if (m_config.delayFrames == 0) return MixDry(output, chunk, 0, chunk.input.u32ValidFrameCount);
-  // Without a ring there is no dry signal at this delay to give, and the output holds only what the caller
-  // left there.
+  // Without a ring there is no dry signal at this delay to give, and the buffer holds only what the caller
+  // left there: it is silence that goes out.
   if (!m_ring) {
     std::fill_n(output, size_t{chunk.input.u32ValidFrameCount} * channels, 0.0f);
     return;
