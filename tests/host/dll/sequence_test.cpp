@@ -781,36 +781,37 @@ struct Playback::Change {
 };
 
 std::vector<Playback::Change> Playback::Changes() const {
+  std::vector<Change> alone;
+  for (const Event& e : m_events) alone.push_back({{AudibleFrom(e), e.at + SpanFrames(e)}, {&e}});
+  std::ranges::stable_sort(alone, {}, [](const Change& c) { return c.span.from; });
   std::vector<Change> changes;
-  for (const Event& e : m_events) {
-    const Interval span = {AudibleFrom(e), e.at + SpanFrames(e)};
-    if (!changes.empty() && span.from < changes.back().span.to + SteadyFrames()) {
-      changes.back().span = {std::min(changes.back().span.from, span.from),
-                             std::max(changes.back().span.to, span.to)};
-      changes.back().events.push_back(&e);
+  for (const Change& c : alone) {
+    if (!changes.empty() && c.span.from < changes.back().span.to + SteadyFrames()) {
+      changes.back().span.to = std::max(changes.back().span.to, c.span.to);
+      changes.back().events.push_back(c.events[0]);
     } else {
-      changes.push_back({span, {&e}});
+      changes.push_back(c);
     }
   }
+  for (Change& c : changes) std::ranges::sort(c.events, {}, &Event::step);
   return changes;
 }
 
 // Where the output's highs have edges of their own: the start, through its delay; each flagged call's edges,
-// from the shortest to the longest delay that the output has within half a second of it and the fader's
+// at every delay that the output has in the run (a side that is heard later, such as the processed side
+// after a return that primes a longer delay, plays the call's edges at its own delay), through the fader's
 // chunk; and the end of the tone.
 std::vector<Interval> Playback::Rough() const {
   const size_t chunk = 3 * m_model.Block() + m_model.rate / 50;
+  std::vector<uint32_t> delays;
+  for (const Call& call : m_calls) delays.push_back(call.latency);
+  for (const Event& e : m_events) delays.insert(delays.end(), {e.before.Delay(), e.after.Delay()});
+  std::ranges::sort(delays);
+  delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
   std::vector<Interval> rough = {{0, m_calls.front().latency + chunk}};
   for (const Call& call : m_calls) {
     if (call.in == BUFFER_VALID) continue;
-    uint32_t shortest = UINT32_MAX, longest = 0;
-    for (const Call& other : m_calls) {
-      if (other.start + m_model.rate / 2 < call.start || other.start > call.start + m_model.rate / 2)
-        continue;
-      shortest = std::min(shortest, other.latency);
-      longest = std::max(longest, other.latency);
-    }
-    rough.push_back({call.start + shortest, call.start + call.frames + longest + chunk});
+    for (const uint32_t d : delays) rough.push_back({call.start + d, call.start + call.frames + d + chunk});
   }
   rough.push_back({m_sequence.toneFrames, SIZE_MAX});
   return rough;
@@ -1301,6 +1302,30 @@ const Kept kKept[] = {
      "the same, where a change in the bypass's call ended audio sharing while the return primed",
      [](const Sequence&, const std::vector<Event>& events) {
        return BypassWhileAReturnPrimes(events, true);
+     }},
+    {4412, 0xAB84C51F745082E0u,
+     "a flagged call while a return primed a longer delay: the processed side plays its edges at its own "
+     "delay",
+     [](const Sequence& s, const std::vector<Event>& events) {
+       size_t frame = 0;
+       for (const Step& step : s.steps) {
+         const bool priming = std::ranges::any_of(events, [&](const Event& e) {
+           return Returns(e) && e.at <= frame && frame < e.at + e.after.Delay() &&
+                  e.after.Delay() > e.before.Block() * 8;
+         });
+         if (step.kind == Step::kCall && step.flags != BUFFER_VALID && priming) return true;
+         frame += step.frames;
+       }
+       return false;
+     }},
+    {4954, 0x9EA47439E2650BC7u,
+     "a relock's start, heard after its delay, in the span of a change that its call's other events began",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return r.relock && std::ranges::any_of(events, [&](const Event& e) {
+                  return e.at > r.at && e.at < r.at + r.after.Delay() && e.before.Path() != e.after.Path();
+                });
+       });
      }},
 };
 
