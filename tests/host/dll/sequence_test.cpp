@@ -862,12 +862,23 @@ void Playback::CheckHighs() {
       continue;
     }
     m_tally.judged += change.events.size();
-    // Where the processed side has not yet played steadily, a run that returns to it tells its residual.
-    const float residual =
-        unknown ? ResidualOfTheProcessedSideAfter(change.events, span.to - change.events[0]->at + 2 * reach)
-                : processedResidual;
-    // The processed side under the other changes of each call that turns the bypass on.
-    float underThem = kNoLevel;
+    // A bypass switch crossfades linearly, as it is meant to, and where the sides differ much in level its
+    // corners can stand above a quiet residual.
+    const bool switches = std::ranges::any_of(
+        change.events, [](const Event* e) { return e->before.Bypassed() != e->after.Bypassed(); });
+    const float crossfade = switches ? crossfadeHighs + LoudestPowerDb(span.from, span.to) : kNoLevel;
+    const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(span.from),
+                                        envelope.begin() + static_cast<ptrdiff_t>(span.to));
+    const auto within = [&](float steady) { return *worst <= std::max(steady + kClickBound, crossfade); };
+    float steady = std::max({before, settled, heardInside ? processedResidual : kNoLevel, kQuiet});
+    if (within(steady)) continue;
+    // Only then, for they take runs of their own: where the processed side has not yet played steadily, a
+    // run that returns to it tells its residual; and the processed side under the other changes of each call
+    // that turns the bypass on.
+    if (unknown) {
+      steady = std::max(
+          steady, ResidualOfTheProcessedSideAfter(change.events, span.to - change.events[0]->at + 2 * reach));
+    }
     for (size_t k = 0; k < change.events.size();) {
       size_t end = k;
       while (end < change.events.size() && change.events[end]->at == change.events[k]->at) ++end;
@@ -876,19 +887,11 @@ void Playback::CheckHighs() {
       const bool withOthers = std::ranges::any_of(
           call, [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
       if (!call.front()->before.Bypassed() && call.back()->after.Bypassed() && withOthers)
-        underThem = std::max(underThem,
-                             ResidualOfTheProcessedSideAfter(call, span.to - call.front()->at + 2 * reach));
+        steady =
+            std::max(steady, ResidualOfTheProcessedSideAfter(call, span.to - call.front()->at + 2 * reach));
       k = end;
     }
-    const float steady = std::max({before, settled, heardInside ? residual : kNoLevel, underThem, kQuiet});
-    // A bypass switch crossfades linearly, as it is meant to, and where the sides differ much in level its
-    // corners can stand above a quiet residual.
-    const bool switches = std::ranges::any_of(
-        change.events, [](const Event* e) { return e->before.Bypassed() != e->after.Bypassed(); });
-    const float crossfade = switches ? crossfadeHighs + LoudestPowerDb(span.from, span.to) : kNoLevel;
-    const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(span.from),
-                                        envelope.begin() + static_cast<ptrdiff_t>(span.to));
-    if (*worst <= std::max(steady + kClickBound, crossfade)) continue;
+    if (within(steady)) continue;
     std::string what;
     for (const Event* e : change.events) what += (what.empty() ? "" : " and ") + e->text + " at " + At(e->at);
     std::ostringstream text;
