@@ -247,15 +247,20 @@ inline float tan(float x) { return static_cast<float>(detail::tan(x)); }
 inline float acos(float x) { return static_cast<float>(detail::acos(x)); }
 inline float exp2(float x) { return static_cast<float>(detail::exp2(x)); }
 
-// The products of floats are exact in double, and neither can overflow there.
+// The products of floats are exact in double, and neither can overflow there. An infinite side gives infinity
+// even beside a NaN, as in the C library: the hypotenuse is infinite whatever the other side is.
 inline float hypot(float x, float y) {
   const double wide_x = x, wide_y = y;
+  if (std::abs(wide_x) == std::numeric_limits<double>::infinity() ||
+      std::abs(wide_y) == std::numeric_limits<double>::infinity())
+    return std::numeric_limits<float>::infinity();
   return static_cast<float>(std::sqrt(wide_x * wide_x + wide_y * wide_y));
 }
 
-// base^exponent for a base of 0 or above; NaN for a negative one.
+// base^exponent for a base of 0 or above (-0 counts as +0); NaN for a negative one. As in the C library, a 0
+// exponent or a base of 1 gives 1 even where the other is infinite or NaN.
 inline float pow(float base, float exponent) {
-  if (exponent == 0) return 1;
+  if (exponent == 0 || base == 1) return 1;
   return static_cast<float>(detail::exp2(exponent * detail::log2(base)));
 }
 

@@ -250,5 +250,35 @@ TEST(Elementary, EndsAreExactAndTheUndefinedIsNan) {
   EXPECT_TRUE(std::isnan(elementary::pow(-10, 0.5f)));
 }
 
+// Where an infinity, a NaN, 0 or 1 decides the result, the C library's value, which no rounding touches.
+TEST(Elementary, PowerAndHypotenuseGiveTheCLibrarysValuesWhereTheEdgesDecide) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const auto same = [](float got, float expected) {
+    return std::isnan(expected) ? std::isnan(got) : got == expected;
+  };
+  const auto decided = [](float value) {
+    return std::isnan(value) || std::isinf(value) || value == 0 || value == 1;
+  };
+  int judged = 0;
+  for (const float base : {0.0f, 0.5f, 1.0f, 2.0f, kInfinity, kNan}) {
+    for (const float exponent : {0.0f, -0.0f, 0.5f, -1.0f, 3.0f, kInfinity, -kInfinity, kNan}) {
+      const float expected = std::pow(base, exponent);
+      if (!decided(expected)) continue;
+      EXPECT_TRUE(same(elementary::pow(base, exponent), expected)) << base << " ^ " << exponent;
+      ++judged;
+    }
+  }
+  for (const float x : {0.0f, -1.5f, 3e38f, kInfinity, -kInfinity, kNan}) {
+    for (const float y : {0.0f, -0.0f, 2.5f, -3e38f, kInfinity, -kInfinity, kNan}) {
+      const float expected = std::hypot(x, y);
+      if (!decided(expected)) continue;
+      EXPECT_TRUE(same(elementary::hypot(x, y), expected)) << "hypot(" << x << ", " << y << ")";
+      ++judged;
+    }
+  }
+  std::printf("%d pairs judged\n", judged);
+}
+
 }  // namespace
 }  // namespace mivo
