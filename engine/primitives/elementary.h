@@ -124,8 +124,9 @@ inline QuarterTurns quarter_turns(double x) {
   const double turns =
       whole + static_cast<double>(nearest((scaled.hi - whole) + (scaled.lo + x * kTwoOverPiTail)));
   // x - turns pi / 2, with each part's product exact but the last's, whose rounding and the sum of the
-  // smallest terms leave 2^-155 at most. Below 2^52 the rest is 2^-60.49 at the least (at 45.553093477052,
-  // nearest of all doubles to a multiple of pi / 2), so the two parts returned hold it to 2^-94 of itself.
+  // smallest terms leave 2^-155 at most. Below 2^52 a rest that is not x itself is 2^-60.49 at the least (at
+  // 45.553093477052, the nearest of those doubles to a multiple of pi / 2), so the two parts returned hold it
+  // to 2^-94 of itself.
   const Split first = exact_product(turns, kHalfPi), second = exact_product(turns, kHalfPiTail);
   const Split third = exact_product(turns, kHalfPiThird);
   // x less the first product's rounded part is exact: it leaves less than 1 where x is below 1 (one turn) and
