@@ -106,11 +106,13 @@ class LibWrapperBase : public IAudioProcessor {
 
   // A change that would be heard as a step is made under a switch, while audio runs: the output fades out,
   // the change takes effect, the path starts afresh, and once its new delay has passed it fades in. Between
-  // BeginSwitch and EndSwitch the control thread makes the change. Without audio the change is made at once.
+  // BeginSwitch and EndSwitch the control thread makes the change. Before the first frame the change is made
+  // at once.
   bool BeginSwitch(bool needed);
   void EndSwitch(bool begun);
-  // The real-time thread: whether a change that waits for a switch may be taken over now.
-  bool MayTakeChanges() const { return m_switchPhase != SwitchPhase::kFadingOut; }
+  // The real-time thread, just after it has read what the control threads planned: whether that may be taken
+  // over now. Only once every switch asked for has been served, or in the quiet of a switch.
+  bool MayTakeChanges() const;
 
   // Looks the stream's rate up and takes its block geometry.
   virtual bool ValidateApoInfo();
@@ -142,6 +144,7 @@ class LibWrapperBase : public IAudioProcessor {
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
   void SteerSwitch();
+  void ServeSwitchRequests();
   void RestartFromCollectedBlock();
   void ApplySwitchGain(float* output, uint32_t frames);
 

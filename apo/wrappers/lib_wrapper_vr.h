@@ -5,7 +5,7 @@
 
 #include "apo/wrappers/lib_wrapper_mivo2.h"
 
-class LibWrapperVr final : public LibWrapperMivo2 {
+class LibWrapperVr : public LibWrapperMivo2 {
  public:
   LibWrapperVr() = default;
   ~LibWrapperVr() override;
