@@ -21,15 +21,18 @@ bool BypassFader::Initialize(const Config& config) {
   m_config = config;
   m_ringPosition = 0;
   m_wetDelay = config.delayFrames;
+  // The processor that they counted has been replaced, and both sides start silent: the path now locked
+  // primes, prepares and fades for its own whole length.
+  m_primingFrames = m_preparingFrames = m_fadeProgress = 0;
   m_outputDelay = kUnknownDelay;
-  // Where the first chunk leads from this state.
+  // Where the first chunk leads from this state. From silence a set target leads to the dry side.
   switch (m_state) {
-    case kStart: m_firstSide = FirstSide::kByTarget; break;
+    case kStart:
+    case kSilence: m_firstSide = FirstSide::kByTarget; break;
     case kProcessing:
     case kPreparingBypass:
     case kWetFadingIn:
-    case kWetFadingOut:
-    case kSilence: m_firstSide = FirstSide::kWet; break;
+    case kWetFadingOut: m_firstSide = FirstSide::kWet; break;
     default: m_firstSide = FirstSide::kDry; break;
   }
   m_firstDryDelay = config.crossfade ? config.delayFrames : 0;

@@ -42,7 +42,7 @@ class BypassFader {
   };
 
   // At every lock. False if the delay fits neither the storage nor the delay line. The state and the
-  // target carry over.
+  // target carry over; the counts of priming, preparing and fading start again for the processor now locked.
   bool Initialize(const Config& config);
   // Whether a delay of `frames` in `channels` needs storage beyond the delay line.
   static bool NeedsStorage(uint32_t frames, uint32_t channels) {
