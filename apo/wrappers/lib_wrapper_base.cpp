@@ -38,12 +38,12 @@ uint32_t LibWrapperBase::GetMaxPathDelayFrames() const {
 
 // The fader's return from a bypass, which primes the path for its whole delay before it is heard: a switch
 // that was asked for meanwhile needs no fades of its own.
-VELMAR_RT_CODE void LibWrapperBase::Restart() {
+VELMAR_RT_CODE void LibWrapperBase::ResumeAfresh() {
   ServeSwitchRequests();
   m_switchPhase = SwitchPhase::kSteady;
   m_switchFrames = 0;
   m_switchGain = 1;
-  StartAfresh();
+  RestartPathFromNextFrame();
 }
 
 VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
@@ -54,22 +54,22 @@ VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
 // The block being collected, the processed one and the output ring hold audio of before; the ring gives
 // silence until it has gone round again. The next block begins here, so that the library's first block after
 // its restart holds the audio that comes now from its first frame on, and not silence cut off by the audio.
-VELMAR_RT_CODE void LibWrapperBase::StartAfresh() {
+VELMAR_RT_CODE void LibWrapperBase::RestartPathFromNextFrame() {
   if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
   std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
   m_fillFrames = 0;
-  RestartFromCollectedBlock();
+  RestartPathFromCollectedBlock();
 }
 
 // Between two blocks of audio that runs on: the block just collected is the library's first, whole, and what
 // follows joins it without a step.
-VELMAR_RT_CODE void LibWrapperBase::RestartFromCollectedBlock() {
+VELMAR_RT_CODE void LibWrapperBase::RestartPathFromCollectedBlock() {
   std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
   m_delayPosition = 0;
   m_delayFilled = false;
   TakePlannedChanges();
   FollowOutputDelay();
-  RestartLibrary();
+  ClearLibraryHistories();
 }
 
 VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** inputs, uint32_t,
@@ -179,7 +179,7 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
     m_switchPhase = SwitchPhase::kMuted;
     m_switchFrames = 0;
     ServeSwitchRequests();
-    RestartFromCollectedBlock();
+    RestartPathFromCollectedBlock();
   }
   if (m_switchRequests.load(std::memory_order_acquire) != m_switchesServed &&
       m_switchPhase != SwitchPhase::kFadingOut) {

@@ -46,7 +46,7 @@ class LibWrapperBase : public IAudioProcessor {
   // further delay and the output delay, as the real-time thread applies them.
   uint32_t DelayFrames() const override;
   // Also ends any switch: what it waits for takes effect now, under the caller's own fade.
-  void Restart() override;
+  void ResumeAfresh() override;
   bool Settled() const override;
   virtual ~LibWrapperBase() = default;
 
@@ -97,7 +97,7 @@ class LibWrapperBase : public IAudioProcessor {
   // The output delay that the last key asked for; the real-time thread takes it over between two blocks.
   virtual uint32_t GetPlannedOutputDelayFrames() const { return GetOutputDelayFrames(); }
   // Clears the library's histories before its next block. The real-time thread.
-  virtual void RestartLibrary() {}
+  virtual void ClearLibraryHistories() {}
   // Takes over what the control threads planned for the next block, unless a switch holds it back. The
   // real-time thread.
   virtual void TakePlannedChanges() {}
@@ -140,12 +140,12 @@ class LibWrapperBase : public IAudioProcessor {
   enum class SwitchPhase { kSteady, kFadingOut, kMuted, kFadingIn };
 
   bool AllocDelayBuffer();
-  void StartAfresh();
+  void RestartPathFromNextFrame();
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
   void SteerSwitch();
   void ServeSwitchRequests();
-  void RestartFromCollectedBlock();
+  void RestartPathFromCollectedBlock();
   void ApplySwitchGain(float* output, uint32_t frames);
 
   float* m_inBuffer = nullptr;   // the block being collected

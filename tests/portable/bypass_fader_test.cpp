@@ -27,7 +27,7 @@ struct Amplifier final : IAudioProcessor {
     }
   }
   uint32_t DelayFrames() const override { return static_cast<uint32_t>(line.size()); }
-  void Restart() override {
+  void ResumeAfresh() override {
     std::ranges::fill(line, 0.0f);
     ++restarts;
   }
