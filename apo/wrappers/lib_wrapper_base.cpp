@@ -37,7 +37,7 @@ uint32_t LibWrapperBase::GetMaxPathDelayFrames() const {
 }
 
 // The fader's return from a bypass, which primes the path for its whole delay before it is heard: a switch
-// that was asked for meanwhile needs no fades of its own.
+// that was asked for meanwhile needs no fades of its own. A change still under way gets its switch.
 VELMAR_RT_CODE void LibWrapperBase::ResumeAfresh() {
   ServeSwitchRequests();
   m_switchPhase = SwitchPhase::kSteady;
@@ -157,8 +157,8 @@ VELMAR_RT_CODE void LibWrapperBase::CopyThroughDelayLine(float* output, const fl
 
 // ---- Switches ----
 
-// Asked for also before the first frame, which the control thread cannot tell from here for certain: the
-// first Process serves what was asked for before it, without fades.
+// Asked for also before the first frame: the control thread cannot know that the real-time thread has not
+// begun just now. The first Process serves, without fades, the changes made before it.
 bool LibWrapperBase::BeginSwitch(bool needed) {
   if (!needed) return false;
   HoldLibraryChanges(true);
