@@ -15,7 +15,9 @@ enum class BypassFaderState : uint32_t {
   kPreparingBypass = 4,  // wet, while the dry ring fills with current audio
   kFadingOut = 5,
   kBypassed = 6,  // dry; the processor rests
-  // Without a crossfade, and where the two sides are out of step, the way leads through silence.
+  // Without a crossfade, and where the two sides are out of step, the way leads through silence. The names
+  // are those of the machine with a crossfade; the one without gives them meanings of its own
+  // (bypass_fader_without_crossfade.cpp).
   kWetFadingOut = 7,
   kWetFadingIn = 8,
   kSilence = 9,
