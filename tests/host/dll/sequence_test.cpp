@@ -4,8 +4,9 @@
 // - every call: flagged valid or silent with every sample written and finite, silent where flagged so, and
 //   never flagged invalid for a valid input;
 // - on the dry side, sample for sample, the input delayed by what GetLatency tells;
-// - on the processed side, its delay measured from the output against GetLatency: where the path starts and
-//   where the tone stops;
+// - on the processed side, its delay measured from the output against GetLatency: where the path starts,
+//   within a block either way, and where the tone stops, not shorter by more than a block (its own tails
+//   keep a stop from bounding it above; after a switch the silence check does);
 // - that GetLatency, once the path has settled, tells the delay that the path has by the published figures;
 // - that no 10 ms are silent while the delayed input plays, beyond the gap that a change is designed to
 // leave:
