@@ -639,8 +639,15 @@ void Playback::CheckProcessedDelay() {
         std::ranges::any_of(m_calls, [&](const Call& c) {
           return c.start < to && c.start + c.frames > start && c.latency != latency;
         });
-    if (model.Bypassed() || model.Refused() || latency != model.Delay() || others ||
-        !InputPlays(static_cast<ptrdiff_t>(start), static_cast<ptrdiff_t>(to + 2 * steady)) || loud < 1e-8)
+    // The fader goes on from where it was before the lock: a start that follows a bypass, or a return that
+    // was still under way, plays the dry side first.
+    const bool fromBypass = ModelAt(start - std::min<size_t>(start, 1)).Bypassed() && start > 0;
+    const bool returning = std::ranges::any_of(m_events, [&](const Event& e) {
+      return e.at <= start && e.at + SpanFrames(e) > start && e.before.Bypassed() != e.after.Bypassed();
+    });
+    if (model.Bypassed() || model.Refused() || latency != model.Delay() || others || fromBypass ||
+        returning || !InputPlays(static_cast<ptrdiff_t>(start), static_cast<ptrdiff_t>(to + 2 * steady)) ||
+        loud < 1e-8)
       continue;
     ++m_tally.starts;
     // The path's filters ring ahead of their delay, so the tone counts as through where the power of a
@@ -691,13 +698,21 @@ void Playback::CheckSilences() {
   bool restartPending = false;  // a change of the path while bypassed, which the path makes at the return
   std::optional<size_t> refusedSince;
   if (m_opening.Refused()) refusedSince = 0;
+  // Until when the fader primes after a return, and fades in: a change of the path then puts the processor
+  // out of step with the dry side, which fades out; after the processor's own switch the fader primes the
+  // new delay anew and fades in.
+  std::optional<size_t> primingUntil;
   for (const Event& e : m_events) {
     const bool restarts = e.before.Path() != e.after.Path();
-    if (restarts || e.relock) allowed.push_back({e.at, e.at + DesignedGapFrames(e)});
+    const bool outOfStep = restarts && !e.after.Bypassed() && primingUntil && e.at <= *primingUntil;
+    const size_t gap = DesignedGapFrames(e) + (outOfStep ? e.after.Delay() + e.after.Fade() : 0);
+    if (restarts || e.relock) allowed.push_back({e.at, e.at + gap});
+    if (outOfStep) primingUntil = std::max(*primingUntil, e.at + gap + e.after.Fade() + m_longestCall);
     if (restarts && e.after.Bypassed()) restartPending = true;
     if (e.before.Bypassed() && !e.after.Bypassed()) {
-      if (restartPending || e.relock) allowed.push_back({e.at, e.at + DesignedGapFrames(e)});
+      if (restartPending || e.relock) allowed.push_back({e.at, e.at + gap});
       restartPending = false;
+      primingUntil = e.at + e.after.Delay() + 2 * e.after.Fade() + m_longestCall;
     }
     if (!e.before.Refused() && e.after.Refused()) refusedSince = e.at;
     if (e.before.Refused() && !e.after.Refused() && refusedSince) allowed.push_back({*refusedSince, e.at});
@@ -1328,6 +1343,24 @@ const Kept kKept[] = {
        return std::ranges::any_of(events, [&](const Event& r) {
          return r.relock && std::ranges::any_of(events, [&](const Event& e) {
                   return e.at > r.at && e.at < r.at + r.after.Delay() && e.before.Path() != e.after.Path();
+                });
+       });
+     }},
+    {10715, 0x0560B1242EB85008u,
+     "a relock while bypassed, with a return in its call: the new lock plays the dry side first",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return r.relock && r.before.Bypassed() &&
+                std::ranges::any_of(events, [&](const Event& e) { return e.at == r.at && Returns(e); });
+       });
+     }},
+    {11075, 0x43022B684418C006u,
+     "a change of the path while a return primes: the fader primes the new delay anew after the switch",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return Returns(r) && std::ranges::any_of(events, [&](const Event& e) {
+                  return e.at > r.at && e.at <= r.at + r.after.Delay() && !e.after.Bypassed() &&
+                         e.before.Path() != e.after.Path();
                 });
        });
      }},
