@@ -57,12 +57,14 @@ int Run(const char* jobs) {
     return EXIT_FAILURE;
   }
   int status = EXIT_SUCCESS;
+  // Held from the first job that shares to the last, so that the renderings wait for the host tests once and
+  // not at every job.
+  std::optional<test::ExclusiveSharing> sharing;
   for (std::string line; std::getline(file, line);) {
     if (line.empty()) continue;
     try {
       const standin::Job job = ParseJob(line);
-      std::optional<test::ExclusiveSharing> sharing;
-      if (SharesAudio(job)) sharing.emplace();
+      if (!sharing && SharesAudio(job)) sharing.emplace();
       std::printf("%s: %s\n", line.c_str(), standin::Render(job).c_str());
     } catch (const std::exception& error) {
       std::printf("%s: error: %s\n", line.c_str(), error.what());
