@@ -15,7 +15,7 @@ class IAudioProcessor {
   virtual uint32_t DelayFrames() const = 0;
   // Forgets all the audio that it holds, so that the next output carries only what comes after, and takes
   // over at once whatever was changed while it rested. The real-time thread, between two calls of Process.
-  virtual void Restart() = 0;
+  virtual void ResumeAfresh() = 0;
   // Whether its output follows the input steadily at DelayFrames: no change of its own is fading it out or
   // in, or waiting to. The real-time thread.
   virtual bool Settled() const = 0;

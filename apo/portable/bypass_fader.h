@@ -15,7 +15,9 @@ enum class BypassFaderState : uint32_t {
   kPreparingBypass = 4,  // wet, while the dry ring fills with current audio
   kFadingOut = 5,
   kBypassed = 6,  // dry; the processor rests
-  // Without a crossfade, and where the two sides are out of step, the way leads through silence.
+  // Without a crossfade, and where the two sides are out of step, the way leads through silence. The names
+  // are those of the machine with a crossfade; the one without gives them meanings of its own
+  // (bypass_fader_without_crossfade.cpp).
   kWetFadingOut = 7,
   kWetFadingIn = 8,
   kSilence = 9,
@@ -42,7 +44,7 @@ class BypassFader {
   };
 
   // At every lock. False if the delay fits neither the storage nor the delay line. The state and the
-  // target carry over.
+  // target carry over; the counts of priming, preparing and fading start again for the processor now locked.
   bool Initialize(const Config& config);
   // Whether a delay of `frames` in `channels` needs storage beyond the delay line.
   static bool NeedsStorage(uint32_t frames, uint32_t channels) {
@@ -78,32 +80,37 @@ class BypassFader {
   };
   enum class Fade { kIn, kOut };
 
+  // Shared by both state machines (bypass_fader.cpp).
   void RunProcessor(Chunk& chunk) const;
   void MixDry(float* output, const Chunk& chunk, uint32_t firstFrame, uint32_t frames) const;
+  void StartFade(BypassFaderState fade);
+  void ReverseFade(BypassFaderState fade);
+  // The ring.
+  void OutputDelayedDry(const Chunk& chunk);
+  bool CrossfadeDelayed(const Chunk& chunk, Fade wet);
+  uint32_t FramesBeforeWrap(const Chunk& chunk, uint32_t firstFrame) const;
+  void FeedRing(const Chunk& chunk, uint32_t firstFrame, uint32_t frames);
 
+  // With a crossfade (bypass_fader_crossfade.cpp).
   void Step(Chunk& chunk);
   void FollowDelay(uint32_t frames);
   void FollowTarget(bool bypass);
   void FollowOutOfStep();
   void CountPriming(uint32_t frames);
   bool MayFadeIn() const;
-  void RunDryOnly(Chunk& chunk);
-  void RunWetOnly(Chunk& chunk);
+  void PlayDryWhileProcessorRuns(Chunk& chunk);
+  void PlayWetWhileRingFills(Chunk& chunk);
   void StartSmoothFade(BypassFaderState fade, float gain);
   void ApplySmoothFade(const Chunk& chunk);
   uint32_t HeardDelay() const;
   void SettleFlags(Chunk& chunk, bool dryHeard, bool wetHeard, bool dryHasAudio) const;
-  void StartFade(BypassFaderState fade);
-  void ReverseFade(BypassFaderState fade);
-  void OutputDelayedDry(const Chunk& chunk);
-  bool CrossfadeDelayed(const Chunk& chunk, Fade wet);
-  uint32_t FramesBeforeWrap(const Chunk& chunk, uint32_t firstFrame) const;
-  void FeedRing(const Chunk& chunk, uint32_t firstFrame, uint32_t frames);
 
+  // Without a crossfade (bypass_fader_without_crossfade.cpp).
   void StepWithoutCrossfade(Chunk& chunk);
   void FollowTargetWithoutCrossfade(bool bypass);
   void HoldSilence(Chunk& chunk, bool bypass);
   void ApplyFadeCurve(const Chunk& chunk, Fade fade, BypassFaderState next);
+  uint32_t HeardDelayWithoutCrossfade() const;
 
   Config m_config;
   BypassFaderState m_state = BypassFaderState::kStart;

@@ -37,14 +37,13 @@ uint32_t LibWrapperBase::GetMaxPathDelayFrames() const {
 }
 
 // The fader's return from a bypass, which primes the path for its whole delay before it is heard: a switch
-// that was asked for meanwhile needs no fades of its own.
-VELMAR_RT_CODE void LibWrapperBase::Restart() {
-  m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
-  HoldLibraryChanges(false);
+// that was asked for meanwhile needs no fades of its own. A change still under way gets its switch.
+VELMAR_RT_CODE void LibWrapperBase::ResumeAfresh() {
+  ServeSwitchRequests();
   m_switchPhase = SwitchPhase::kSteady;
   m_switchFrames = 0;
   m_switchGain = 1;
-  StartAfresh();
+  RestartPathFromNextFrame();
 }
 
 VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
@@ -55,22 +54,22 @@ VELMAR_RT_CODE bool LibWrapperBase::Settled() const {
 // The block being collected, the processed one and the output ring hold audio of before; the ring gives
 // silence until it has gone round again. The next block begins here, so that the library's first block after
 // its restart holds the audio that comes now from its first frame on, and not silence cut off by the audio.
-VELMAR_RT_CODE void LibWrapperBase::StartAfresh() {
+VELMAR_RT_CODE void LibWrapperBase::RestartPathFromNextFrame() {
   if (!m_apoInfo || !m_inBuffer || !m_outBuffer) return;
   std::fill_n(m_inBuffer, size_t{GetBlockFrames()} * m_apoInfo->input_channels, 0.0f);
   m_fillFrames = 0;
-  RestartFromCollectedBlock();
+  RestartPathFromCollectedBlock();
 }
 
 // Between two blocks of audio that runs on: the block just collected is the library's first, whole, and what
 // follows joins it without a step.
-VELMAR_RT_CODE void LibWrapperBase::RestartFromCollectedBlock() {
+VELMAR_RT_CODE void LibWrapperBase::RestartPathFromCollectedBlock() {
   std::fill_n(m_outBuffer, size_t{GetBlockFrames()} * m_apoInfo->output_channels, 0.0f);
   m_delayPosition = 0;
   m_delayFilled = false;
   TakePlannedChanges();
   FollowOutputDelay();
-  RestartLibrary();
+  ClearLibraryHistories();
 }
 
 VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** inputs, uint32_t,
@@ -81,8 +80,10 @@ VELMAR_RT_CODE void LibWrapperBase::Process(uint32_t, APO_CONNECTION_PROPERTY** 
   output.u32ValidFrameCount = frames;
   output.u32BufferFlags = input.u32BufferFlags;
   if (!m_apoInfo || frames == 0) return;
-  // The keys of the lock planned the delay; from the first frame on it is the one that DelayFrames tells.
+  // Nothing has been heard yet: what the keys asked for until now needs no fades, and from the first frame on
+  // the delay is the one that DelayFrames tells.
   if (!m_streaming.exchange(true, std::memory_order_relaxed)) {
+    ServeSwitchRequests();
     TakePlannedChanges();
     FollowOutputDelay();
   }
@@ -156,14 +157,16 @@ VELMAR_RT_CODE void LibWrapperBase::CopyThroughDelayLine(float* output, const fl
 
 // ---- Switches ----
 
+// Asked for also before the first frame: the control thread cannot know that the real-time thread has not
+// begun just now. The first Process serves, without fades, the changes made before it.
 bool LibWrapperBase::BeginSwitch(bool needed) {
-  if (!needed || !m_streaming.load(std::memory_order_relaxed)) return false;
+  if (!needed) return false;
   HoldLibraryChanges(true);
   m_switchRequests.fetch_add(1, std::memory_order_release);
   return true;
 }
 
-// A second request, in case the first switch went by before the change was complete.
+// The second request of a change: the change is complete, and may be served.
 void LibWrapperBase::EndSwitch(bool begun) {
   if (begun) m_switchRequests.fetch_add(1, std::memory_order_release);
 }
@@ -171,11 +174,12 @@ void LibWrapperBase::EndSwitch(bool begun) {
 // Between two blocks: a fade-out that is over lets the change in, and a new request turns any phase round.
 VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
   if (m_switchPhase == SwitchPhase::kFadingOut && m_switchFrames >= GetFadeFrames()) {
-    m_switchesServed = m_switchRequests.load(std::memory_order_acquire);
-    HoldLibraryChanges(false);
-    RestartFromCollectedBlock();
+    // Muted first, so that the restart takes the plan and the delay over, and the next block has nothing left
+    // to change.
     m_switchPhase = SwitchPhase::kMuted;
     m_switchFrames = 0;
+    ServeSwitchRequests();
+    RestartPathFromCollectedBlock();
   }
   if (m_switchRequests.load(std::memory_order_acquire) != m_switchesServed &&
       m_switchPhase != SwitchPhase::kFadingOut) {
@@ -185,6 +189,23 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
         mivo::elementary::acos(std::clamp(2 * m_switchGain - 1, -1.0f, 1.0f)) / std::numbers::pi_v<float>;
     m_switchFrames = static_cast<uint32_t>(share * static_cast<float>(GetFadeFrames()));
   }
+}
+
+// Read before the plan that goes with them: a request that comes after this is seen at the next block. The
+// control threads make one change at a time, each between two requests, so an odd count is a change under
+// way. That one stays held, however long its thread is held up, and is served by a switch of its own.
+VELMAR_RT_CODE void LibWrapperBase::ServeSwitchRequests() {
+  const uint32_t requests = m_switchRequests.load(std::memory_order_acquire);
+  m_switchesServed = requests & ~1u;
+  if (m_switchesServed == requests) HoldLibraryChanges(false);
+}
+
+// A plan is read before the requests: one that was published under a request still to be served waits for
+// that request's fade-out. In the quiet between the fades anything may change.
+VELMAR_RT_CODE bool LibWrapperBase::MayTakeChanges() const {
+  if (m_switchPhase == SwitchPhase::kMuted) return true;
+  return m_switchPhase != SwitchPhase::kFadingOut &&
+         m_switchRequests.load(std::memory_order_acquire) == m_switchesServed;
 }
 
 // Fades of one fade length, and silence for the path's whole delay between them. A fade is half a period of

@@ -46,7 +46,7 @@ class LibWrapperBase : public IAudioProcessor {
   // further delay and the output delay, as the real-time thread applies them.
   uint32_t DelayFrames() const override;
   // Also ends any switch: what it waits for takes effect now, under the caller's own fade.
-  void Restart() override;
+  void ResumeAfresh() override;
   bool Settled() const override;
   virtual ~LibWrapperBase() = default;
 
@@ -97,7 +97,7 @@ class LibWrapperBase : public IAudioProcessor {
   // The output delay that the last key asked for; the real-time thread takes it over between two blocks.
   virtual uint32_t GetPlannedOutputDelayFrames() const { return GetOutputDelayFrames(); }
   // Clears the library's histories before its next block. The real-time thread.
-  virtual void RestartLibrary() {}
+  virtual void ClearLibraryHistories() {}
   // Takes over what the control threads planned for the next block, unless a switch holds it back. The
   // real-time thread.
   virtual void TakePlannedChanges() {}
@@ -106,11 +106,13 @@ class LibWrapperBase : public IAudioProcessor {
 
   // A change that would be heard as a step is made under a switch, while audio runs: the output fades out,
   // the change takes effect, the path starts afresh, and once its new delay has passed it fades in. Between
-  // BeginSwitch and EndSwitch the control thread makes the change. Without audio the change is made at once.
+  // BeginSwitch and EndSwitch the control thread makes the change. Before the first frame the change is made
+  // at once.
   bool BeginSwitch(bool needed);
   void EndSwitch(bool begun);
-  // The real-time thread: whether a change that waits for a switch may be taken over now.
-  bool MayTakeChanges() const { return m_switchPhase != SwitchPhase::kFadingOut; }
+  // The real-time thread, just after it has read what the control threads planned: whether that may be taken
+  // over now. Only once every switch asked for has been served, or in the quiet of a switch.
+  bool MayTakeChanges() const;
 
   // Looks the stream's rate up and takes its block geometry.
   virtual bool ValidateApoInfo();
@@ -138,11 +140,12 @@ class LibWrapperBase : public IAudioProcessor {
   enum class SwitchPhase { kSteady, kFadingOut, kMuted, kFadingIn };
 
   bool AllocDelayBuffer();
-  void StartAfresh();
+  void RestartPathFromNextFrame();
   void FollowOutputDelay();
   void CopyThroughDelayLine(float* output, const float* input, uint32_t frames);
   void SteerSwitch();
-  void RestartFromCollectedBlock();
+  void ServeSwitchRequests();
+  void RestartPathFromCollectedBlock();
   void ApplySwitchGain(float* output, uint32_t frames);
 
   float* m_inBuffer = nullptr;   // the block being collected

@@ -70,6 +70,8 @@ bool LibWrapperMivo2::AllocBuffer() {
   }
 
   m_modeServed = true;
+  // What an earlier stream shared may not fit this one's channels; the first Process takes the plan.
+  m_blockPlan = {};
   const PROPERTYKEY outputMode = HuxKey(HuxPid::kOutputMode);
   UpdatePropertyKeys(&outputMode, m_apoInfo->endpoint_store.Get());
   Log(m_logger, LogLevel::kVerbose, L"Intermediate channels = %d, Output channels = %d",
@@ -110,7 +112,8 @@ void LibWrapperMivo2::SetAudioFormatToSharedMemory(const UNCOMPRESSEDAUDIOFORMAT
 VELMAR_RT_CODE uint32_t LibWrapperMivo2::GetOutputDelayFrames() const { return m_blockPlan.delayFrames; }
 
 VELMAR_RT_CODE void LibWrapperMivo2::TakePlannedChanges() {
-  if (MayTakeChanges()) m_blockPlan = m_sharingPlan;
+  const SharingPlan planned = m_sharingPlan;
+  if (MayTakeChanges()) m_blockPlan = planned;
 }
 
 VELMAR_RT_CODE void LibWrapperMivo2::ProcessAudioBlock(float* outputBlock, float* inputBlock) {

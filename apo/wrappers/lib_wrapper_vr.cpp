@@ -103,7 +103,7 @@ VELMAR_RT_CODE uint32_t LibWrapperVr::GetLibraryDelayFrames() const {
   return m_libraryState && m_initInfo.harmonic_bass_on ? kHarmonicBassDelayBlocks * m_blockFrames : 0;
 }
 
-VELMAR_RT_CODE void LibWrapperVr::RestartLibrary() {
+VELMAR_RT_CODE void LibWrapperVr::ClearLibraryHistories() {
   if (m_libraryState) mivo_vr_restart(m_libraryState);
 }
 

@@ -5,7 +5,7 @@
 
 #include "apo/wrappers/lib_wrapper_mivo2.h"
 
-class LibWrapperVr final : public LibWrapperMivo2 {
+class LibWrapperVr : public LibWrapperMivo2 {
  public:
   LibWrapperVr() = default;
   ~LibWrapperVr() override;
@@ -27,7 +27,7 @@ class LibWrapperVr final : public LibWrapperMivo2 {
 
  private:
   void ProcessAudioInLib(const mivo_vr_pcm_buffer_s* input, const mivo_vr_pcm_buffer_s* output) override;
-  void RestartLibrary() override;
+  void ClearLibraryHistories() override;
 
   void SetAudioOptimizerBands(uint32_t count, const uint32_t* frequencies,
                               const int32_t* const* gains) override;

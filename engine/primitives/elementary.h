@@ -1,7 +1,9 @@
 // The elementary functions that the engine and the host compute at run time. They are made of additions,
 // multiplications, divisions and square roots alone, which IEEE arithmetic rounds the same way everywhere, so
 // a setting renders the same bits on every processor and under every C runtime. Each is within one unit in
-// the last place of the type it returns. The float ones work in double precision and round once, at the end.
+// the last place of the type it returns at every argument for which it gives a number: sin, cos and tan take
+// angles below kLargestAngle, pow a base of 0 or above. The float ones work in double precision and round
+// once, at the end.
 #pragma once
 
 #include <array>
@@ -12,12 +14,16 @@
 
 namespace mivo::elementary {
 
-// Below this many radians sin, cos and tan take whole quarter turns off exactly enough for one ulp.
-inline constexpr double kExactAngle = 0x1p20;
+// Below 2^52 radians sin, cos and tan are within an ulp of those of x itself; further out a double's ulp is a
+// radian or more, no double tells the quarter turns apart, and they give NaN.
+inline constexpr double kLargestAngle = 0x1p52;
 
 namespace detail {
 
-// 1 / n!, each rounded once: n! is exact in double up to 22!.
+// 1 / n!. Up to 22! the factorial is exact in double, so its inverse is rounded once, to within half an ulp.
+// Past it each factor rounds the factorial once more before the inverse is rounded: 1 / 23! to 1 / 27! are
+// within an ulp (0.85 ulp at 23!, the worst, by exact arithmetic). The sine's and cosine's terms from 23 on,
+// at most pi / 4 to the 23rd power over 23!, are 2^-82 of the result or less, so those errors never reach it.
 inline constexpr auto kInverseFactorials = [] {
   std::array<double, 28> inverse{};
   double factorial = 1;
@@ -39,15 +45,17 @@ inline constexpr auto kArcsineTerms = [] {
   return terms;
 }();
 
+// pi / 2 in four parts, each the double nearest to what the ones before leave. They fall 2^-218 short of it,
+// which 2^52 quarter turns make 2^-166.
 inline constexpr double kHalfPi = 0x1.921fb54442d18p+0;
 inline constexpr double kHalfPiTail = 0x1.1a62633145c07p-54;
+inline constexpr double kHalfPiThird = -0x1.f1976b7ed8fbcp-110;
+inline constexpr double kHalfPiFourth = 0x1.4cf98e804177dp-164;
+inline constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+inline constexpr double kTwoOverPiTail = -0x1.6b01ec5417056p-55;
 inline constexpr double kLn2 = 0x1.62e42fefa39efp-1;
 inline constexpr double kLn2Tail = 0x1.abc9e3b39803fp-56;
 inline constexpr double kLog2E = 0x1.71547652b82fep+0;
-
-// Up to 2^52 radians sin, cos and tan give those of an angle near x; further out no double tells the quarter
-// turns apart, and they give NaN.
-inline constexpr double kLargestAngle = 0x1p52;
 
 // A value as a rounded part and the small rest that rounding left out.
 struct Split {
@@ -108,15 +116,30 @@ struct QuarterTurns {
 };
 
 inline QuarterTurns quarter_turns(double x) {
-  // pi / 2 in three parts. The first two have 33 bits, so that their products with up to 2^20 turns are
-  // exact.
-  constexpr double kPart1 = 0x1.921fb544p+0, kPart2 = 0x1.0b4611a6p-34, kPart3 = 0x1.3198a2e037073p-69;
-  constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
-  const int64_t turns = nearest(x * kTwoOverPi);
-  const double k = static_cast<double>(turns);
-  const Split second = exact_sum(x - k * kPart1, -(k * kPart2));
-  const Split third = exact_sum(second.hi, -(k * kPart3));
-  return {turns, exact_sum(third.hi, third.lo + second.lo)};
+  // The whole number nearest to x 2 / pi, from that product to within 2^-53 of a turn: x times the rounded
+  // 2 / pi alone can be 0.43 of a turn out near 2^52, which would leave the rest well past pi / 4. The
+  // product's rounded part less its whole number is exact.
+  const Split scaled = exact_product(x, kTwoOverPi);
+  const auto whole = static_cast<double>(nearest(scaled.hi));
+  const double turns =
+      whole + static_cast<double>(nearest((scaled.hi - whole) + (scaled.lo + x * kTwoOverPiTail)));
+  // x - turns pi / 2, with each part's product exact but the last's, whose rounding and the sum of the
+  // smallest terms leave 2^-155 at most. Below 2^52 a rest that is not x itself is 2^-60.49 at the least (at
+  // 45.553093477052, the nearest of those doubles to a multiple of pi / 2), so the two parts returned hold it
+  // to 2^-94 of itself.
+  const Split first = exact_product(turns, kHalfPi), second = exact_product(turns, kHalfPiTail);
+  const Split third = exact_product(turns, kHalfPiThird);
+  // x less the first product's rounded part is exact: it leaves less than 1 where x is below 1 (one turn) and
+  // less than 2 elsewhere, which the ulps of both, 2^-53 and 2^-52 or more there, can hold. The differences
+  // of order 1 and their errors of order 2^-53 are then each added exactly.
+  const Split ones = exact_sum(x - first.hi, -first.lo);
+  const Split sum = exact_sum(ones.hi, -second.hi);
+  const Split errors = exact_sum(ones.lo, sum.lo);
+  const Split small = exact_sum(errors.hi, -second.lo);
+  const Split smaller = exact_sum(small.hi, -third.hi);
+  const double smallest = ((errors.lo + small.lo) + smaller.lo) - (third.lo + turns * kHalfPiFourth);
+  const Split rest = exact_sum(sum.hi, smaller.hi);
+  return {static_cast<int64_t>(turns), exact_sum(rest.hi, rest.lo + smallest)};
 }
 
 // sin(turns pi / 2 + rest).
@@ -196,14 +219,14 @@ inline double tan(double x) {
 }  // namespace detail
 
 inline double sin(double x) {
-  if (!(std::abs(x) < detail::kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(std::abs(x) < kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
   const detail::QuarterTurns reduced = detail::quarter_turns(x);
   return detail::sin_of_quarter_turns(reduced.turns, reduced.rest);
 }
 
 // cos x = sin(x + pi / 2): one quarter turn more, and the same rest.
 inline double cos(double x) {
-  if (!(std::abs(x) < detail::kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(std::abs(x) < kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
   const detail::QuarterTurns reduced = detail::quarter_turns(x);
   return detail::sin_of_quarter_turns(reduced.turns + 1, reduced.rest);
 }
@@ -225,15 +248,20 @@ inline float tan(float x) { return static_cast<float>(detail::tan(x)); }
 inline float acos(float x) { return static_cast<float>(detail::acos(x)); }
 inline float exp2(float x) { return static_cast<float>(detail::exp2(x)); }
 
-// The products of floats are exact in double, and neither can overflow there.
+// The products of floats are exact in double, and neither can overflow there. An infinite side gives infinity
+// even beside a NaN, as in the C library: the hypotenuse is infinite whatever the other side is.
 inline float hypot(float x, float y) {
   const double wide_x = x, wide_y = y;
+  if (std::abs(wide_x) == std::numeric_limits<double>::infinity() ||
+      std::abs(wide_y) == std::numeric_limits<double>::infinity())
+    return std::numeric_limits<float>::infinity();
   return static_cast<float>(std::sqrt(wide_x * wide_x + wide_y * wide_y));
 }
 
-// base^exponent for a base of 0 or above; NaN for a negative one.
+// base^exponent for a base of 0 or above (-0 counts as +0); NaN for a negative one. As in the C library, a 0
+// exponent or a base of 1 gives 1 even where the other is infinite or NaN.
 inline float pow(float base, float exponent) {
-  if (exponent == 0) return 1;
+  if (exponent == 0 || base == 1) return 1;
   return static_cast<float>(detail::exp2(exponent * detail::log2(base)));
 }
 

@@ -27,7 +27,7 @@ struct Amplifier final : IAudioProcessor {
     }
   }
   uint32_t DelayFrames() const override { return static_cast<uint32_t>(line.size()); }
-  void Restart() override {
+  void ResumeAfresh() override {
     std::ranges::fill(line, 0.0f);
     ++restarts;
   }
@@ -154,6 +154,54 @@ TEST_F(BypassFaderTest, AMoveOfTheDelayInMidFadeLetsTheDrySideGoOnAtItsLevel) {
   EXPECT_LT(CourseOf(gains).largestStep, kSmoothStep);
   EXPECT_EQ(gains.back(), kWetGain);
   EXPECT_EQ(fader->OutputDelayFrames(0), 2 * kDelay);
+}
+
+// A lock that begins where the last one left the output silent, on the way back from a bypass out of step.
+TEST_F(BypassFaderTest, ALockInSilenceTellsTheDelayOfTheSideThatTheTargetLeadsTo) {
+  Start(true);
+  amplifier.Delay(3 * kDelay);
+  // Held in the silence: the processor starts a switch of its own as the dry side fades out.
+  for (int chunk = 0; fader->State() != BypassFaderState::kSilence; ++chunk) {
+    ASSERT_LT(chunk, 40) << "no silence";
+    if (fader->State() == BypassFaderState::kDryFadingOut) amplifier.settled = false;
+    Run(false, 256);
+  }
+  fader->Reset();
+  amplifier.settled = true;
+  ASSERT_TRUE(fader->Initialize({&amplifier, 3 * kDelay, true, kFade, 1, 1, true}));
+  fader->SetTarget(true);
+  // The path's delay changes after the lock, before the first period.
+  amplifier.Delay(kDelay);
+  const uint32_t told = fader->OutputDelayFrames(amplifier.DelayFrames());
+
+  std::vector<float> in(4 * kFade + 4 * kDelay), out(in.size(), NAN);
+  const size_t clickAt = 4 * kFade;
+  in[clickAt] = 1;
+  APO_CONNECTION_PROPERTY input = {reinterpret_cast<uintptr_t>(in.data()), static_cast<uint32_t>(in.size()),
+                                   BUFFER_VALID};
+  APO_CONNECTION_PROPERTY output = {reinterpret_cast<uintptr_t>(out.data())};
+  APO_CONNECTION_PROPERTY *inputs = &input, *outputs = &output;
+  fader->Process(1, &inputs, 1, &outputs, nullptr);
+  const auto loudest = std::ranges::max_element(out, {}, [](float s) { return std::abs(s); });
+  EXPECT_EQ(*loudest, 1) << "the click went through the processor";
+  EXPECT_EQ(told, loudest - out.begin() - clickAt);
+}
+
+// The priming counted at 192 kHz belongs to a processor that the next lock replaces.
+TEST_F(BypassFaderTest, ALockInMidPrimingPrimesTheNewPathForItsWholeDelay) {
+  amplifier.Delay(4 * kDelay);
+  ASSERT_TRUE(fader->Initialize({&amplifier, 4 * kDelay, true, 4 * kFade, 1, 1, true}));
+  Run(true, 8 * kDelay);
+  Run(false, 512);
+  ASSERT_EQ(fader->State(), BypassFaderState::kPriming);
+  fader->Reset();
+  amplifier.Delay(kDelay);
+  ASSERT_TRUE(fader->Initialize({&amplifier, kDelay, true, kFade, 1, 1, true}));
+
+  const std::vector<float> gains = Run(false, kDelay + 2 * kFade);
+  // Both sides are silent for the delay; then the dry side plays until the new path has primed.
+  for (uint32_t i = 0; i < kDelay; ++i) ASSERT_EQ(gains[i], 0) << "frame " << i;
+  ExpectFade({gains.begin() + kDelay, gains.end()}, 0, 1, kWetGain);
 }
 
 // While the processor is under a switch of its own, neither way fades.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "apo/object/log_names.h"
 #include "tests/host/dll/dll_test.h"
@@ -63,6 +64,47 @@ TEST_F(Bypass, FadesLinearlyBothWaysAndTurnsRoundInMidFade) {
     EXPECT_LT(db_from_amplitude(worst / peak(input)), -50);
     endpoint.Set(key, 0);
   }
+}
+
+// A lock while a return primes at 192 kHz, into 48 kHz: the new path is primed for its own whole delay before
+// its output fades in, from the moment that both sides begin to sound. The dry share is read off the output,
+// where the processed side is the input at -6 dB.
+TEST_F(Bypass, ALockWhileAReturnPrimesPrimesTheNewPathForItsWholeDelay) {
+  constexpr size_t kDelay = 768, kFade = 1024, kPeriod = 256;
+  endpoint.Set("bypass", 1);
+  Stream stream(endpoint);
+  stream.Lock({192000, 2, 2});
+  const Signal fast = sine(440, -23, 8192, 192000);
+  Play(stream, {fast, fast}, 512);
+  endpoint.Set("bypass", 0);
+  // A sixth of the 3,072 frames that the path at 192 kHz primes for.
+  const Signal primed(fast.begin(), fast.begin() + 512);
+  Play(stream, {primed, primed}, 512);
+  stream.Unlock();
+  stream.Lock({48000, 2, 2});
+
+  const Signal input = sine(440, -23, 4 * kFade, 48000);
+  const Signal output = Play(stream, {input, input}, kPeriod)[0];
+  // Neither side has anything to give before the delay.
+  const double early = peak(Samples(output).first(kDelay));
+  EXPECT_EQ(early, 0) << "the processed side was heard while it primed";
+  double worst = 0, first = NAN;
+  size_t judged = 0;
+  for (size_t i = kDelay; i < output.size(); ++i) {
+    const double dry = input[i - kDelay], wet = dry * amplitude_from_db(-6);
+    if (std::abs(dry) < 0.5 * peak(input)) continue;
+    const double share = (output[i] - wet) / (dry - wet);
+    const double expected = std::clamp(1 - static_cast<double>(i - kDelay) / kFade, 0.0, 1.0);
+    if (std::isnan(first)) first = share;
+    worst = std::max(worst, std::abs(share - expected));
+    ++judged;
+  }
+  std::printf(
+      "%.1f dBFS before the delay; dry share %.3f where the dry side begins; off the fade by %.4f at most, "
+      "in %zu frames\n",
+      db_from_amplitude(early), first, worst, judged);
+  EXPECT_GT(judged, 2 * kFade);
+  EXPECT_LT(worst, 0.01);
 }
 
 // A period flagged invalid, from 0 to 7 periods after the bypass turns on or off (so in every state of the
