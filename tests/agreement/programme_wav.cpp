@@ -1,22 +1,54 @@
-// Writes the first part of the test programme as a float WAV file, for the DLL to render:
+// Writes the first part of the test programme, or struck notes, as a float WAV file for the DLL to render:
 //
-//   programme_wav FILE RATE CHANNELS MILLISECONDS
+//   programme_wav FILE RATE CHANNELS MILLISECONDS [notes]
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <numbers>
+#include <string_view>
 
 #include "standin/wav/wav_writer.h"
 #include "tests/support/fullest_chain.h"
 
+namespace {
+
+// A struck note every 50 ms, in each channel in turn, each with twelve overtones that die away over a tenth
+// of a second. The bands rise out of near silence and fall back into it many times a second, where the steady
+// programme keeps them loud: the dialog enhancer boosts such quiet bands as far as its ceiling allows, and
+// the ceiling follows its measure of the spectrum's change, so this is where that measure is heard.
+test::Audio struck_notes(uint32_t channels, uint32_t rate, size_t frames) {
+  constexpr double kBeat = 0.05, kPentatonicHz[] = {261.63, 293.66, 329.63, 392.00, 440.00};
+  const auto beat = static_cast<size_t>(kBeat * rate);
+  test::Audio audio(channels, test::Signal(frames));
+  for (size_t note = 0, first = 0; first < frames; ++note, first += beat) {
+    const double hz = kPentatonicHz[note % 5] * static_cast<double>(1 + note / 5 % 2);
+    test::Signal& signal = audio[note % channels];
+    for (size_t frame = first; frame < std::min(frames, first + 2 * beat); ++frame) {
+      const double time = static_cast<double>(frame - first) / rate;
+      double sum = 0;
+      for (int overtone = 1; overtone <= 12; ++overtone)
+        sum += std::exp(-(8 + overtone) * time) * std::sin(2 * std::numbers::pi * overtone * hz * time) /
+               overtone;
+      signal[frame] += static_cast<float>(0.2 * sum);
+    }
+  }
+  return audio;
+}
+
+}  // namespace
+
 int main(int count, char** arguments) try {
-  if (count != 5) {
-    std::fputs("usage: programme_wav FILE RATE CHANNELS MILLISECONDS\n", stderr);
+  if (count != 5 && !(count == 6 && std::string_view(arguments[5]) == "notes")) {
+    std::fputs("usage: programme_wav FILE RATE CHANNELS MILLISECONDS [notes]\n", stderr);
     return EXIT_FAILURE;
   }
   const auto number = [&](int index) { return static_cast<uint32_t>(std::stoul(arguments[index])); };
   const uint32_t rate = number(2), channels = number(3);
   const size_t frames = size_t{rate} * number(4) / 1000;
-  const test::Audio& programme = test::programme(channels, rate);
+  const test::Audio& programme =
+      count == 6 ? struck_notes(channels, rate, frames) : test::programme(channels, rate);
   if (frames > programme.front().size()) throw std::out_of_range("the programme is shorter");
 
   test::Signal interleaved;

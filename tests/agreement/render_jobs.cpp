@@ -4,15 +4,18 @@
 //
 // Every line of JOBS is IN OUT ENDPOINT CHANNELS [NAME=VALUE[,VALUE]...]..., where ENDPOINT is speakers or
 // headphones and CHANNELS the endpoint's. A setting of one value is an integer, of more a record.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "standin/program/job.h"
 #include "standin/services.h"
+#include "tests/support/exclusive_sharing.h"
 
 namespace {
 
@@ -39,6 +42,13 @@ standin::Job ParseJob(const std::string& line) {
   return job;
 }
 
+// The host tests that share audio run beside the renderings, in the same Wine.
+bool SharesAudio(const standin::Job& job) {
+  return std::any_of(job.assignments.begin(), job.assignments.end(), [](const standin::Assignment& setting) {
+    return setting.name == "audio-sharing-enable" && setting.words != std::vector<int32_t>{0};
+  });
+}
+
 // A job that fails leaves its output missing, and the others go on.
 int Run(const char* jobs) {
   std::ifstream file(jobs);
@@ -47,10 +57,15 @@ int Run(const char* jobs) {
     return EXIT_FAILURE;
   }
   int status = EXIT_SUCCESS;
+  // Held from the first job that shares to the last, so that the renderings wait for the host tests once and
+  // not at every job.
+  std::optional<test::ExclusiveSharing> sharing;
   for (std::string line; std::getline(file, line);) {
     if (line.empty()) continue;
     try {
-      std::printf("%s: %s\n", line.c_str(), standin::Render(ParseJob(line)).c_str());
+      const standin::Job job = ParseJob(line);
+      if (!sharing && SharesAudio(job)) sharing.emplace();
+      std::printf("%s: %s\n", line.c_str(), standin::Render(job).c_str());
     } catch (const std::exception& error) {
       std::printf("%s: error: %s\n", line.c_str(), error.what());
       status = EXIT_FAILURE;

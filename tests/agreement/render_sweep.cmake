@@ -1,7 +1,8 @@
-# cmake -DPROGRAMME=... -DMILLISECONDS=... -DWINE=... -DX64=... -DARM64=... -DFOLDER=... -DJOBS=...
+# cmake -DPROGRAMME=... -DMILLISECONDS=... [-DKIND=notes] -DWINE=... -DX64=... -DARM64=... -DFOLDER=... -DJOBS=...
 #       -P render_sweep.cmake
 # Renders every job of JOBS, a line of NAME RATE CHANNELS ENDPOINT ENDPOINT-CHANNELS [SETTING]... each, through
 # the x86-64 and the ARM64 render_jobs.exe, one start of each Wine for all, and demands the same file of both.
+# KIND chooses the programme that programme_wav writes.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${FOLDER})
@@ -19,7 +20,7 @@ foreach(job IN LISTS jobs)
   list(JOIN fields " " rest)
   set(programme in-${rate}-${channels}.wav)
   if(NOT EXISTS ${FOLDER}/${programme})
-    run("The programme" ${PROGRAMME} ${programme} ${rate} ${channels} ${MILLISECONDS})
+    run("The programme" ${PROGRAMME} ${programme} ${rate} ${channels} ${MILLISECONDS} ${KIND})
   endif()
   list(APPEND names ${name})
   string(APPEND x64_jobs "${programme} x64/${name}.wav ${rest}\n")

@@ -109,8 +109,11 @@ float dialog_enhancer_band_change(dialog_band_change_s& unit, uint32_t window, c
   }
   const uint32_t length = dialog_band_change_s::kWindowsAveraged * window;
   unit.differences.push(static_cast<float>(1 - 2 * shared / total), length);
+  // Summed in the ring's order. std::reduce may group the terms as it likes: GCC's library adds them in
+  // fours, Clang's one by one, and the two DLLs then part by a rounding.
   const auto differences = unit.differences.values(length);
-  const float mean = std::reduce(differences.begin(), differences.end()) / static_cast<float>(length);
+  const float mean =
+      std::accumulate(differences.begin(), differences.end(), 0.0f) / static_cast<float>(length);
 
   constexpr float kKeep = 0.99f;
   return unit.change = blend(kKeep, unit.change, 4 * std::min(mean, 0.5f) - 1);

@@ -5,6 +5,7 @@
 
 #include "standin/settings.h"
 #include "standin/stream.h"
+#include "tests/support/exclusive_sharing.h"
 #include "tests/support/signals.h"
 
 namespace test {
@@ -12,13 +13,6 @@ namespace test {
 using standin::Endpoint;
 using standin::InitForm;
 using standin::Stream;
-
-// The audio-sharing block's name is the same for every process, and tests run side by side.
-struct ExclusiveSharing {
-  ExclusiveSharing() { WaitForSingleObject(mutex.get(), INFINITE); }
-  ~ExclusiveSharing() { ReleaseMutex(mutex.get()); }
-  KernelHandle mutex{CreateMutexW(nullptr, FALSE, L"Global\\velmar-tests-audio-sharing")};
-};
 
 // A freshly loaded DLL and a speaker endpoint. Fails the test if either side is left holding an object.
 class DllTest : public testing::Test {
