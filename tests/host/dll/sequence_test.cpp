@@ -1,6 +1,22 @@
 // Sequences of states and events, sent to the DLL as the audio engine and a control panel would, and checked
 // after every call against what the object was given: the input, mixed and delayed, and the delay that it
-// reports.
+// reports. Each run judges:
+// - every call: flagged valid or silent with every sample written and finite, silent where flagged so, and
+//   never flagged invalid for a valid input;
+// - on the dry side, sample for sample, the input delayed by what GetLatency tells;
+// - on the processed side, its delay measured from the output against GetLatency: where the path starts,
+//   within a block either way, and where the tone stops, not shorter by more than a block (its own tails
+//   keep a stop from bounding it above; after a switch the silence check does);
+// - that GetLatency, once the path has settled, tells the delay that the path has by the published figures;
+// - that no 10 ms are silent while the delayed input plays, beyond the gap that a change is designed to
+// leave:
+//   a fade out, the new delay and a fade in, in the call and block in which it lands;
+// - that the energy above 10 kHz around each change stays within 20 dB of the steady output before and after
+//   it. Changes whose spans meet, or leave no steady stretch between them, are judged as one, from the steady
+//   stretch before the first to the steady stretch before the next; only those next to a flagged call, a
+//   relock or the tone's own edges go unjudged;
+// - that the output falls silent after the tone.
+// Each test prints how many of the changes that it made it judged, and where it measured the delay.
 //
 // Sequences.Random runs seeds 1 to 48, shared out among its shards (1 to 8 on the emulated build). More, or
 // other, seeds:
@@ -9,6 +25,7 @@
 // StateMachine takes the object into each of its states and sends each event there, at every rate.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
@@ -252,6 +269,27 @@ struct Event {
   std::string text;
 };
 
+// What a run judged of what it made.
+struct Tally {
+  size_t changes = 0, judged = 0;
+  size_t nearFlagged = 0, nearRelock = 0, nearEdge = 0;  // why the others were not
+  size_t starts = 0, stops = 0;                          // where the processed side's delay was measured
+
+  Tally& operator+=(const Tally& t) {
+    changes += t.changes, judged += t.judged, nearFlagged += t.nearFlagged, nearRelock += t.nearRelock;
+    nearEdge += t.nearEdge, starts += t.starts, stops += t.stops;
+    return *this;
+  }
+  std::string Text() const {
+    std::ostringstream text;
+    text << "judged the highs of " << judged << " of " << changes << " changes (not judged: " << nearFlagged
+         << " next to a flagged call, " << nearRelock << " at a relock, " << nearEdge
+         << " at the tone's start or end); measured the processed side's delay at " << starts
+         << " starts of the path and " << stops << " stops of the tone";
+    return text.str();
+  }
+};
+
 class Playback {
  public:
   // A run that is not judged only plays, for what another run measures of it.
@@ -261,6 +299,7 @@ class Playback {
     if (judged && m_failures.empty()) Check();
   }
   const std::vector<std::string>& Failures() const { return m_failures; }
+  const Tally& Judged() const { return m_tally; }
 
  private:
   void Fail(const std::string& text) {
@@ -277,10 +316,12 @@ class Playback {
   void Check();
   void CheckDrySide();
   void CheckSettledLatency();
+  void CheckProcessedDelay();
   void CheckSilences();
   void CheckHighs();
   struct Change;
-  std::vector<Change> Changes(uint32_t longestLatency, std::vector<Interval>& rough) const;
+  std::vector<Change> Changes() const;
+  std::vector<Interval> Rough() const;
   float ResidualOfTheProcessedSideAfter(const std::vector<const Event*>& events, size_t frames) const;
   float LoudestPowerDb(size_t a, size_t b) const;
   void CheckEnd();
@@ -288,9 +329,38 @@ class Playback {
   size_t Frames() const { return m_output.size() / m_model.outputs; }
   // The stretch of output, 150 ms, that counts as steady before and after a change.
   size_t SteadyFrames() const { return m_model.rate * 3 / 20; }
+  // The frames after an event in which it may sound: the fader prepares or primes for the longer of the
+  // path's two delays, or a switch of the path waits for its block and falls silent for the new one; around
+  // that, a fade out and a fade in, and a third fade because the fader counts its delay in chunks of up to a
+  // fade. The event comes between two calls, and the fader's last chunk may end a call later. The envelope of
+  // highs looks 5 ms back.
+  size_t SpanFrames(const Event& e) const {
+    return std::max(e.before.Delay(), e.after.Delay()) + 3 * e.after.Fade() + e.after.Block() +
+           2 * m_longestCall + m_model.rate / 200;
+  }
+  // The first frame of output that an event may change. A switch of the path fades out at once; a bypass
+  // prepares, and a return primes, for the path's delay, and any other change reaches the output through it.
+  size_t AudibleFrom(const Event& e) const {
+    if (e.relock || e.before.Path() != e.after.Path()) return e.at;
+    return e.at + std::min(e.before.Delay(), e.after.Delay());
+  }
+  // The longest silence that a change of the path is designed to leave: the switch fades out once its block
+  // is over, stays silent while the new path fills its delay and fades in, in the call in which it came.
+  size_t DesignedGapFrames(const Event& e) const {
+    return e.after.Fade() + e.after.Delay() + e.after.Fade() + e.after.Block() + m_longestCall;
+  }
   uint32_t LatencyAt(size_t frame) const {
     const auto call = std::ranges::upper_bound(m_calls, frame, {}, &Call::start);
     return call == m_calls.begin() ? m_calls.front().latency : std::prev(call)->latency;
+  }
+  // The model in force at a frame of the input.
+  const Model& ModelAt(size_t frame) const {
+    const Model* model = &m_opening;
+    for (const Event& e : m_events) {
+      if (e.at > frame) break;
+      model = &e.after;
+    }
+    return *model;
   }
   // Whether the input that the object was given, with flagged calls taken as silence, sounds in all of a..b.
   bool InputPlays(ptrdiff_t a, ptrdiff_t b) const {
@@ -301,6 +371,7 @@ class Playback {
   standin::Host& m_host;
   const Sequence& m_sequence;
   Model m_model;
+  const Model m_opening{m_sequence.opening};
   std::optional<ExclusiveSharing> m_sharing;
   Signal m_input;      // interleaved, as it was meant; flagged calls carry NaN in its place
   Signal m_reference;  // the input, silenced where flagged, through a stream that passes it untouched
@@ -310,6 +381,7 @@ class Playback {
   std::vector<size_t> m_unplayed;  // frames before each frame that the input did not sound in
   uint32_t m_longestCall = 0;
   std::vector<std::string> m_failures;
+  Tally m_tally;
 };
 
 void Playback::Play() {
@@ -403,6 +475,10 @@ void Playback::PlayCall(Stream& stream, const Step& step) {
     }
     if (flags == BUFFER_SILENT && std::ranges::count(output, 0.0f) != std::ssize(output))
       Fail("a call at " + At(start) + " flagged silent holds audio");
+  } else if (step.flags == BUFFER_VALID) {
+    // The audio engine plays nothing of such a call: a gap that no silence check could tell from a fade.
+    Fail("a call of " + std::to_string(step.frames) + " frames at " + At(start) +
+         " with a valid input left its output flagged " + std::to_string(flags));
   }
   if (flags != BUFFER_VALID) std::ranges::fill(output, 0.0f);
   m_output.insert(m_output.end(), output.begin(), output.end());
@@ -412,6 +488,7 @@ void Playback::PlayCall(Stream& stream, const Step& step) {
 void Playback::Check() {
   CheckDrySide();
   CheckSettledLatency();
+  CheckProcessedDelay();
   CheckSilences();
   CheckHighs();
   CheckEnd();
@@ -419,7 +496,8 @@ void Playback::Check() {
 
 // Once the fader has gone over to the dry side, and for as long as it stays there, the output is the
 // reference delayed by exactly what GetLatency says. A change of the path just before the bypass or while the
-// ring fills moves the dry side's delay, so that those bypasses are checked only from the next one on.
+// ring fills may move the dry side's delay, so that such a bypass is checked from where that change has
+// settled on: whichever delay the dry side then keeps, GetLatency tells the one that is heard.
 void Playback::CheckDrySide() {
   const uint32_t channels = m_model.outputs;
   struct Span {
@@ -429,7 +507,7 @@ void Playback::CheckDrySide() {
   const auto open = [&](size_t at, const Model& model) {
     dry.push_back({at, at + model.Delay() + 3 * model.Fade() + 2 * m_longestCall, SIZE_MAX});
   };
-  if (Model(m_sequence.opening).Bypassed()) open(0, Model(m_sequence.opening));
+  if (m_opening.Bypassed()) open(0, m_opening);
   for (const Event& e : m_events) {
     if (!dry.empty() && dry.back().to == SIZE_MAX && (!e.after.Bypassed() || e.relock)) dry.back().to = e.at;
     if (e.after.Bypassed() && (!e.before.Bypassed() || e.relock)) open(e.at, e.after);
@@ -438,7 +516,8 @@ void Playback::CheckDrySide() {
     for (Span& span : dry) {
       if (e.before.Path() != e.after.Path() && e.at + 2 * e.after.Fade() + 2 * m_longestCall >= span.began &&
           e.at < span.from) {
-        span.from = SIZE_MAX;
+        span.from = std::max(
+            span.from, e.at + e.before.Delay() + e.after.Delay() + 3 * e.after.Fade() + 2 * m_longestCall);
       }
     }
   }
@@ -471,13 +550,14 @@ void Playback::CheckDrySide() {
 }
 
 // Where nothing has changed for long enough, the object reports the delay that its path has by the published
-// figures, or on the dry side the delay that it had when the bypass began.
+// figures, or on the dry side one of the delays that the path had while its ring filled (which of them, the
+// dry side's own check tells from the output).
 void Playback::CheckSettledLatency() {
   size_t settled = 0, next = 0, reported = SIZE_MAX;
   // Until when the path primes after the last return: for the delay it has at the return, and anew for the
   // delay of each change of the path while it primes.
   std::optional<size_t> primedBy;
-  Model model(m_sequence.opening);
+  Model model = m_opening;
   // The delays that the dry side may keep: those that the path had while the ring filled.
   std::vector<uint32_t> dryDelays = {model.Delay()};
   size_t dryFrom = 0;
@@ -518,59 +598,169 @@ void Playback::CheckSettledLatency() {
   }
 }
 
-// No 10 ms of the output are silent while the input, delayed, sounds: but where the path restarts, between
-// its fade out and its fade in, and where a mode that renders nothing is in place.
+// The processed side's delay, measured from the output against what GetLatency tells. Where the path starts,
+// at the lock and at each relock, its output is silent until the tone comes through: the first sample above
+// -100 dBFS comes within a block of the told delay, neither sooner nor later. Where the tone stops, the
+// output is still as loud as before it one block before the told delay, so that the path is not shorter than
+// it tells; the processed side's own tails (its upmixer rings at -5 to -8 dB for some 15 ms) keep the quiet
+// after a stop from telling more. That the path is not longer after a switch, the silence check shows: the
+// switch ends its silence by the told delay. Judged where nothing changes while it is measured.
+void Playback::CheckProcessedDelay() {
+  const uint32_t channels = m_model.outputs, rate = m_model.rate, tolerance = m_model.Block();
+  const size_t window = rate / 1000, steady = rate / 40;  // a period of the tone, and 25 ms
+  const auto power = [&](size_t from, size_t frames) {
+    double sum = 0;
+    for (size_t f = from; f < std::min(from + frames, Frames()); ++f) {
+      for (uint32_t c = 0; c < channels; ++c)
+        sum += double{m_output[f * channels + c]} * m_output[f * channels + c];
+    }
+    return sum / static_cast<double>(frames);
+  };
+  const auto unchanged = [&](size_t from, size_t to) {
+    return std::ranges::none_of(m_events,
+                                [&](const Event& e) { return e.at + SpanFrames(e) > from && e.at < to; }) &&
+           std::ranges::all_of(m_calls, [&](const Call& call) {
+             return call.start + call.frames <= from || call.start >= to || call.latency == LatencyAt(from);
+           });
+  };
+
+  // Starts: the lock and each relock onto the processed side.
+  std::vector<size_t> starts = {0};
+  for (const Event& e : m_events) {
+    if (e.relock) starts.push_back(e.at);
+  }
+  for (const size_t start : starts) {
+    const Model& model = ModelAt(start);
+    const uint32_t latency = LatencyAt(start);
+    const size_t to = start + latency + tolerance + window;
+    const double loud = power(to + steady, steady);
+    const bool others =
+        std::ranges::any_of(m_events, [&](const Event& e) { return e.at > start && e.at < to; }) ||
+        std::ranges::any_of(m_calls, [&](const Call& c) {
+          return c.start < to && c.start + c.frames > start && c.latency != latency;
+        });
+    // The fader goes on from where it was before the lock: a start that follows a bypass, or a return that
+    // was still under way, plays the dry side first.
+    const bool fromBypass = ModelAt(start - std::min<size_t>(start, 1)).Bypassed() && start > 0;
+    const bool returning = std::ranges::any_of(m_events, [&](const Event& e) {
+      return e.at <= start && e.at + SpanFrames(e) > start && e.before.Bypassed() != e.after.Bypassed();
+    });
+    if (model.Bypassed() || model.Refused() || latency != model.Delay() || others || fromBypass ||
+        returning || !InputPlays(static_cast<ptrdiff_t>(start), static_cast<ptrdiff_t>(to + 2 * steady)) ||
+        loud < 1e-8)
+      continue;
+    ++m_tally.starts;
+    // The path's filters ring ahead of their delay, so the tone counts as through where the power of a
+    // period reaches a quarter of its steady level (half its amplitude), which a step that comes at frame q
+    // does in the window that begins three quarters of it before q.
+    size_t heard = start;
+    while (heard < to && power(heard, window) < loud / 4) ++heard;
+    heard += window * 3 / 4;
+    const ptrdiff_t after = static_cast<ptrdiff_t>(heard - start);
+    if (std::abs(after - static_cast<ptrdiff_t>(latency)) <= static_cast<ptrdiff_t>(tolerance)) continue;
+    Fail("the path starts at " + At(start) + " and the tone comes through " +
+         (heard == to ? "not even " + std::to_string(to - start) : std::to_string(after)) +
+         " frames later, where GetLatency tells " + std::to_string(latency));
+  }
+
+  // Stops of the tone: the flagged calls and its end.
+  const size_t lead = rate * 3 / 200;  // the steady level: 25 ms that end 15 ms before the stop
+  const auto played = [&](size_t f) { return m_unplayed[f + 1] == m_unplayed[f]; };
+  for (size_t stop = 1; stop <= m_sequence.toneFrames; ++stop) {
+    if (!played(stop - 1) || played(stop)) continue;
+    const Model& model = ModelAt(stop);
+    const uint32_t latency = LatencyAt(stop);
+    const size_t heard = stop + latency;  // where the output falls quiet, by GetLatency
+    if (model.Bypassed() || model.Refused() || latency != model.Delay() ||
+        heard < steady + lead + tolerance ||
+        !unchanged(stop - std::min(stop, latency + steady + lead), heard + window) ||
+        !InputPlays(static_cast<ptrdiff_t>(stop - std::min(stop, steady + lead + tolerance)),
+                    static_cast<ptrdiff_t>(stop)))
+      continue;
+    ++m_tally.stops;
+    const double loud = power(heard - steady - lead, steady);
+    const double early = power(heard - tolerance - window, window);
+    if (early >= loud / 4) continue;
+    std::ostringstream text;
+    text.precision(1);
+    text << std::fixed << "the tone stops at " << At(stop) << ", and a block before GetLatency's " << latency
+         << " frames the processed side is already " << 10 * std::log10(std::max(early, 1e-30) / loud)
+         << " dB below its steady level";
+    Fail(text.str());
+  }
+}
+
+// No 10 ms of the output are silent while the input, delayed, sounds: but within the gap that a change of the
+// path, a relock or a return that meets a pending restart is designed to leave, and where a mode that
+// renders nothing is in place. Gaps that meet are taken together, and a silence must lie wholly inside them.
 void Playback::CheckSilences() {
   std::vector<Interval> allowed;
-  const uint32_t slack = 4 * m_model.Fade() + 2 * m_longestCall;
-  uint32_t pendingReturn = 0;  // the longest delay that a change during the bypass left behind, if any
-  bool returnPending = false;
+  bool restartPending = false;  // a change of the path while bypassed, which the path makes at the return
   std::optional<size_t> refusedSince;
-  if (Model(m_sequence.opening).Refused()) refusedSince = 0;
+  if (m_opening.Refused()) refusedSince = 0;
+  // Until when the fader primes after a return, and fades in: a change of the path then puts the processor
+  // out of step with the dry side, which fades out; after the processor's own switch the fader primes the
+  // new delay anew and fades in.
+  std::optional<size_t> primingUntil;
   for (const Event& e : m_events) {
     const bool restarts = e.before.Path() != e.after.Path();
-    if (restarts || e.relock) allowed.push_back({e.at, e.at + e.before.Delay() + e.after.Delay() + slack});
-    if (restarts && e.after.Bypassed()) {
-      pendingReturn = std::max(pendingReturn, e.before.Delay());
-      returnPending = true;
-    }
-    if (e.before.Bypassed() && !e.after.Bypassed() && returnPending) {
-      allowed.push_back({e.at, e.at + pendingReturn + e.after.Delay() + slack});
-      pendingReturn = 0;
-      returnPending = false;
+    const bool outOfStep = restarts && !e.after.Bypassed() && primingUntil && e.at <= *primingUntil;
+    const size_t gap = DesignedGapFrames(e) + (outOfStep ? e.after.Delay() + e.after.Fade() : 0);
+    if (restarts || e.relock) allowed.push_back({e.at, e.at + gap});
+    if (outOfStep) primingUntil = std::max(*primingUntil, e.at + gap + e.after.Fade() + m_longestCall);
+    if (restarts && e.after.Bypassed()) restartPending = true;
+    if (e.before.Bypassed() && !e.after.Bypassed()) {
+      if (restartPending || e.relock) allowed.push_back({e.at, e.at + gap});
+      restartPending = false;
+      primingUntil = e.at + e.after.Delay() + 2 * e.after.Fade() + m_longestCall;
     }
     if (!e.before.Refused() && e.after.Refused()) refusedSince = e.at;
     if (e.before.Refused() && !e.after.Refused() && refusedSince) allowed.push_back({*refusedSince, e.at});
   }
   if (refusedSince && m_model.Refused()) allowed.push_back({*refusedSince, SIZE_MAX});
-  std::vector<Interval> invalid;
-  for (const Call& call : m_calls) {
-    if (call.out == BUFFER_INVALID) invalid.push_back({call.start, call.start + call.frames});
+  std::ranges::sort(allowed, {}, &Interval::from);
+  std::vector<Interval> gaps;
+  for (const Interval& i : allowed) {
+    if (!gaps.empty() && i.from <= gaps.back().to) {
+      gaps.back().to = std::max(gaps.back().to, i.to);
+    } else {
+      gaps.push_back(i);
+    }
   }
+  const auto inGap = [&](size_t a, size_t b) {
+    return std::ranges::any_of(gaps, [&](const Interval& g) { return g.from <= a && b <= g.to; });
+  };
 
   const uint32_t channels = m_model.outputs, window = m_model.rate / 100;
   for (size_t at = 0; at + window <= Frames(); at += window / 4) {
     const auto first = m_output.begin() + static_cast<ptrdiff_t>(at * channels);
     if (!std::all_of(first, first + window * channels, [](float sample) { return sample == 0; })) continue;
-    if (AnyMeets(allowed, at, at + window) || AnyMeets(invalid, at, at + window)) continue;
+    if (inGap(at, at + window)) continue;
     const uint32_t low = std::min(LatencyAt(at), LatencyAt(at + window - 1));
     const uint32_t high = std::max(LatencyAt(at), LatencyAt(at + window - 1));
     if (!InputPlays(static_cast<ptrdiff_t>(at) - high, static_cast<ptrdiff_t>(at + window) - low)) continue;
+    std::string gap = "outside any gap that a change leaves";
+    for (const Interval& g : gaps) {
+      if (g.Meets(at, at + window))
+        gap = "past the gap of " + std::to_string(g.to - g.from) + " frames from " + At(g.from);
+    }
     Fail("10 ms of silence at " + At(at) + " while the input delayed by GetLatency's " + std::to_string(low) +
-         " frames plays");
+         " frames plays, " + gap);
     return;
   }
 }
 
 // The loudest energy above 10 kHz at the end of a run that plays the sequence up to `events`, sends those of
-// them that leave the bypass as it is and plays on for `frames`: what the processed side has under their
-// settings, once they have settled.
+// them that leave the bypass as it is, with a return where the sequence is bypassed there, and plays on for
+// `frames`: what the processed side has under their settings, once they have settled.
 float Playback::ResidualOfTheProcessedSideAfter(const std::vector<const Event*>& events,
                                                 size_t frames) const {
   Sequence sequence;
   sequence.opening = m_sequence.opening;
   sequence.steps.assign(m_sequence.steps.begin(),
                         m_sequence.steps.begin() + static_cast<ptrdiff_t>(events[0]->step));
+  if (events[0]->before.bypass) sequence.steps.push_back({Step::kSet, 0, BUFFER_VALID, "bypass", 0});
+  if (events[0]->before.sysfx) sequence.steps.push_back({Step::kSet, 0, BUFFER_VALID, "disable-sysfx", 0});
   for (const Event* e : events) {
     if (!SwitchesTheBypass(m_sequence.steps[e->step])) sequence.steps.push_back(m_sequence.steps[e->step]);
   }
@@ -599,142 +789,142 @@ float Playback::LoudestPowerDb(size_t a, size_t b) const {
   return static_cast<float>(10 * std::log10(most));
 }
 
-// The events that come in one call make one change, judged over the frames in which any of them may sound.
+// Events whose spans meet, or that leave no steady stretch between them, make one change, judged over the
+// frames in which any of them may sound.
 struct Playback::Change {
   Interval span;
   std::vector<const Event*> events;
-  bool wetBefore, wetAfter;  // whether the processed side plays before and after it
 };
 
-// The changes, in order; a relock's span is added to `rough`, where nothing is judged.
-std::vector<Playback::Change> Playback::Changes(uint32_t longestLatency, std::vector<Interval>& rough) const {
-  const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
+std::vector<Playback::Change> Playback::Changes() const {
+  std::vector<Change> alone;
+  for (const Event& e : m_events) alone.push_back({{AudibleFrom(e), e.at + SpanFrames(e)}, {&e}});
+  std::ranges::stable_sort(alone, {}, [](const Change& c) { return c.span.from; });
   std::vector<Change> changes;
-  for (const Event& e : m_events) {
-    const uint32_t span =
-        e.before.Delay() + e.after.Delay() + longestLatency + 5 * e.after.Fade() + 2 * m_longestCall;
-    if (e.relock) rough.push_back({e.at, e.at + span});
-    if (!changes.empty() && changes.back().span.from == e.at) {
-      changes.back().span.to = std::max(changes.back().span.to, e.at + span);
-      changes.back().events.push_back(&e);
-      changes.back().wetAfter = processed(e.after);
+  for (const Change& c : alone) {
+    if (!changes.empty() && c.span.from < changes.back().span.to + SteadyFrames()) {
+      changes.back().span.to = std::max(changes.back().span.to, c.span.to);
+      changes.back().events.push_back(c.events[0]);
     } else {
-      changes.push_back({{e.at, e.at + span}, {&e}, processed(e.before), processed(e.after)});
+      changes.push_back(c);
     }
   }
+  for (Change& c : changes) std::ranges::sort(c.events, {}, &Event::step);
   return changes;
 }
 
+// Where the output's highs have edges of their own: the start, through its delay; each flagged call's edges,
+// at every delay that the output has in the run (a side that is heard later, such as the processed side
+// after a return that primes a longer delay, plays the call's edges at its own delay), through the fader's
+// chunk; and the end of the tone.
+std::vector<Interval> Playback::Rough() const {
+  const size_t chunk = 3 * m_model.Block() + m_model.rate / 50;
+  std::vector<uint32_t> delays;
+  for (const Call& call : m_calls) delays.push_back(call.latency);
+  for (const Event& e : m_events) delays.insert(delays.end(), {e.before.Delay(), e.after.Delay()});
+  std::ranges::sort(delays);
+  delays.erase(std::unique(delays.begin(), delays.end()), delays.end());
+  std::vector<Interval> rough = {{0, m_calls.front().latency + chunk}};
+  for (const Call& call : m_calls) {
+    if (call.in == BUFFER_VALID) continue;
+    for (const uint32_t d : delays) rough.push_back({call.start + d, call.start + call.frames + d + chunk});
+  }
+  rough.push_back({m_sequence.toneFrames, SIZE_MAX});
+  return rough;
+}
+
 // Around each change, the energy above 10 kHz stays within 20 dB of what it is in the steady output just
-// before the change and just before the next one, or of -120 dBFS, where the output counts as silent. Changes
-// near a flagged call, an end of the tone or a relock, whose own edges sound, are not judged. A bypass that
+// before the change and just before the next one, or of -120 dBFS, where the output counts as silent. Where
+// the processed side may sound inside a change but at neither end (between two stretches of the dry side or
+// of a mode that renders nothing), its residual where it last played steadily counts too. A bypass that
 // comes with other changes in one call lets the processed side play under them while the fader prepares and
 // fades out; what it has there is measured by a run that makes the other changes alone.
 void Playback::CheckHighs() {
   const std::vector<float> envelope = HighsEnvelope(m_output, m_model.outputs, m_model.rate);
   const size_t reach = SteadyFrames();
-  uint32_t longest = 0;
-  for (const Call& call : m_calls) longest = std::max(longest, call.latency);
-  std::vector<Interval> rough = {{0, longest + reach}};
-  for (const Call& call : m_calls) {
-    if (call.in != BUFFER_VALID || call.out == BUFFER_INVALID)
-      rough.push_back(
-          {call.start, call.start + call.frames + longest + 3 * m_model.Block() + m_model.rate / 50});
-  }
-  rough.push_back({m_sequence.toneFrames, SIZE_MAX});
-  const std::vector<Change> changes = Changes(longest, rough);
+  const std::vector<Interval> rough = Rough();
+  const std::vector<Change> changes = Changes();
   const auto loudest = [&](size_t a, size_t b) {
     float level = kNoLevel;
     for (size_t f = a; f < std::min(b, envelope.size()); ++f) level = std::max(level, envelope[f]);
     return level;
   };
+  const auto processed = [](const Model& model) { return !model.Bypassed() && !model.Refused(); };
   const float crossfadeHighs = LinearCrossfadeHighs(m_model.rate, m_model.Fade());
-  // The residual of the processed side where it last played steadily: a change between two stretches without
-  // it, the dry side or a mode that renders nothing, may let it sound for a while.
-  float processedResidual = kNoLevel;
+  float processedResidual = kNoLevel;  // of the processed side where it last played steadily
   for (size_t i = 0; i < changes.size(); ++i) {
     const Change& change = changes[i];
     const Interval& span = change.span;
-    const size_t after = i + 1 < changes.size() ? changes[i + 1].span.from : m_sequence.toneFrames;
-    const bool quietBefore = span.from >= reach && (i == 0 || changes[i - 1].span.to <= span.from - reach) &&
-                             !AnyMeets(rough, span.from - reach, span.from);
-    const bool quietAfter = span.to + reach <= after && !AnyMeets(rough, after - reach, after);
-    const float before = quietBefore ? loudest(span.from - reach, span.from) : kNoLevel;
-    if (quietBefore && change.wetBefore) processedResidual = before;
-    const float settled = quietAfter ? loudest(after - reach, after) : kNoLevel;
-    const bool judged = quietBefore && quietAfter && !AnyMeets(rough, span.from, span.to);
-    const bool hidden = !change.wetBefore && !change.wetAfter;
-    if (quietAfter && change.wetAfter) processedResidual = settled;
-    // Without a steady stretch of the processed side to tell its residual, such a change cannot be judged.
-    if (!judged || (hidden && processedResidual == kNoLevel)) continue;
-    const bool withOthers = std::ranges::any_of(
-        change.events, [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
-    const float underThem =
-        change.wetBefore && !change.wetAfter && withOthers
-            ? ResidualOfTheProcessedSideAfter(change.events, span.to - span.from + 2 * reach)
-            : kNoLevel;
-    const float steady =
-        std::max({before, settled, hidden ? processedResidual : kNoLevel, underThem, kQuiet});
+    const Model &first = change.events.front()->before, &last = change.events.back()->after;
+    m_tally.changes += change.events.size();
+    const size_t next = i + 1 < changes.size() ? changes[i + 1].span.from : m_sequence.toneFrames;
+    const Interval judged = {span.from - std::min(span.from, reach), next};
+    const bool edge = span.from < reach || span.to + reach > next ||
+                      AnyMeets({rough.front(), rough.back()}, judged.from, judged.to);
+    const bool relock = std::ranges::any_of(change.events, [](const Event* e) { return e->relock; });
+    const bool flagged = AnyMeets(rough, judged.from, judged.to);
+    const float before = edge ? kNoLevel : loudest(span.from - reach, span.from);
+    const float settled = edge ? kNoLevel : loudest(next - reach, next);
+    if (!edge && !flagged && processed(first)) processedResidual = before;
+    const bool heardInside =
+        !processed(first) && !processed(last) && std::ranges::any_of(change.events, [](const Event* e) {
+          return !e->before.Bypassed() || !e->after.Bypassed();
+        });
+    const bool unknown = heardInside && processedResidual == kNoLevel;
+    if (!edge && !flagged && processed(last)) processedResidual = settled;
+    if (edge || flagged || relock) {
+      // One reason for each change, in this order.
+      (relock ? m_tally.nearRelock : edge ? m_tally.nearEdge : m_tally.nearFlagged) += change.events.size();
+      continue;
+    }
+    m_tally.judged += change.events.size();
     // A bypass switch crossfades linearly, as it is meant to, and where the sides differ much in level its
     // corners can stand above a quiet residual.
-    const bool switches = change.events.front()->before.Bypassed() != change.events.back()->after.Bypassed();
+    const bool switches = std::ranges::any_of(
+        change.events, [](const Event* e) { return e->before.Bypassed() != e->after.Bypassed(); });
     const float crossfade = switches ? crossfadeHighs + LoudestPowerDb(span.from, span.to) : kNoLevel;
     const auto worst = std::max_element(envelope.begin() + static_cast<ptrdiff_t>(span.from),
                                         envelope.begin() + static_cast<ptrdiff_t>(span.to));
-    if (*worst <= std::max(steady + kClickBound, crossfade)) continue;
+    const auto within = [&](float steady) { return *worst <= std::max(steady + kClickBound, crossfade); };
+    float steady = std::max({before, settled, heardInside ? processedResidual : kNoLevel, kQuiet});
+    if (within(steady)) continue;
+    // Only then, for they take runs of their own: where the processed side has not yet played steadily, a
+    // run that returns to it tells its residual; and the processed side under the other changes of each call
+    // that turns the bypass on.
+    if (unknown) {
+      steady = std::max(
+          steady, ResidualOfTheProcessedSideAfter(change.events, span.to - change.events[0]->at + 2 * reach));
+    }
+    for (size_t k = 0; k < change.events.size();) {
+      size_t end = k;
+      while (end < change.events.size() && change.events[end]->at == change.events[k]->at) ++end;
+      const std::vector<const Event*> call(change.events.begin() + static_cast<ptrdiff_t>(k),
+                                           change.events.begin() + static_cast<ptrdiff_t>(end));
+      const bool withOthers = std::ranges::any_of(
+          call, [&](const Event* e) { return !SwitchesTheBypass(m_sequence.steps[e->step]); });
+      if (!call.front()->before.Bypassed() && call.back()->after.Bypassed() && withOthers)
+        steady =
+            std::max(steady, ResidualOfTheProcessedSideAfter(call, span.to - call.front()->at + 2 * reach));
+      k = end;
+    }
+    if (within(steady)) continue;
     std::string what;
-    for (const Event* e : change.events) what += (what.empty() ? "" : " and ") + e->text;
+    for (const Event* e : change.events) what += (what.empty() ? "" : " and ") + e->text + " at " + At(e->at);
     std::ostringstream text;
     text.precision(1);
     text << std::fixed << "energy above 10 kHz of " << *worst << " dBFS at "
-         << At(static_cast<size_t>(worst - envelope.begin())) << ", after " << what << " at " << At(span.from)
-         << ", against a steady " << steady << " dBFS (+" << *worst - steady << " dB)";
+         << At(static_cast<size_t>(worst - envelope.begin())) << ", after " << what << ", against a steady "
+         << steady << " dBFS (+" << *worst - steady << " dB)";
     if (switches) text << " and a linear crossfade's " << crossfade << " dBFS";
     Fail(text.str());
   }
 }
 
-// The tone ends in the output no earlier than GetLatency says, and what follows falls below -120 dBFS within
-// the delay and 1.5 s.
+// What follows the tone falls below -120 dBFS within the delay and 1.5 s.
 void Playback::CheckEnd() {
   const uint32_t channels = m_model.outputs, rate = m_model.rate;
   const size_t end = m_sequence.toneFrames;
-  const uint32_t latency = LatencyAt(end);
-  double reference = 0;
-  for (size_t f = end - rate * 3 / 10; f < end - rate / 10; ++f) {
-    for (uint32_t c = 0; c < channels; ++c)
-      reference += double{m_output[f * channels + c]} * m_output[f * channels + c];
-  }
-  reference /= static_cast<double>(rate) / 5;
-  const size_t window = rate / 200;
-  size_t lastLoud = 0;
-  double sum = 0;
-  const auto power = [&](size_t f) {
-    double p = 0;
-    for (uint32_t c = 0; c < channels; ++c)
-      p += double{m_output[f * channels + c]} * m_output[f * channels + c];
-    return p;
-  };
-  for (size_t f = end - rate / 10 - window; f < end - rate / 10; ++f) sum += power(f);
-  for (size_t f = end - rate / 10; f < Frames(); ++f) {
-    sum += power(f) - power(f - window);
-    if (sum / static_cast<double>(window) > reference * 1e-3) lastLoud = f;
-  }
-  const size_t earliest = end + latency - std::min<size_t>(end + latency, 2 * m_model.Block() + window);
-  const bool settled = std::ranges::none_of(m_events, [&](const Event& e) {
-    return e.at + e.before.Delay() + e.after.Delay() + 6 * m_model.Fade() + 3 * m_longestCall +
-               rate * 3 / 10 >
-           end;
-  });
-  const bool flagged = std::ranges::any_of(m_calls, [&](const Call& call) {
-    return call.in != BUFFER_VALID && call.start + call.frames + rate > end && call.start < end;
-  });
-  if (reference > 0 && settled && !flagged && lastLoud < earliest) {
-    Fail("the tone, which ends at " + At(end) + ", ends in the output at " + At(lastLoud) + ", " +
-         std::to_string(earliest - lastLoud) + " frames before GetLatency's " + std::to_string(latency) +
-         " frames say it would");
-  }
-  const size_t quiet = end + latency + rate * 3 / 2;
+  const size_t quiet = end + LatencyAt(end) + rate * 3 / 2;
   for (size_t f = quiet; f < Frames(); ++f) {
     for (uint32_t c = 0; c < channels; ++c) {
       if (std::abs(m_output[f * channels + c]) >= 1e-6f) {
@@ -809,7 +999,64 @@ const std::vector<IntegerKey>& IntegerKeys() {
   return keys;
 }
 
-Sequence RandomSequence(uint64_t seed) {
+// The integer keys as they stood when the seeds of FoundSequences were kept: what their sequences are made
+// of.
+const std::vector<IntegerKey>& KeptIntegerKeys() {
+  static const std::vector<IntegerKey> keys = {
+      {"path-mode", 0, 2},
+      {"content-classifier-disable", 0, 1},
+      {"harmonic-bass-enable", 0, 1},
+      {"system-gain", -2080, 480},
+      {"calibration-boost", 0, 192},
+      {"volmax-boost", 0, 192},
+      {"pregain", -2080, 480},
+      {"postgain", -2080, 480},
+      {"volume-modeler-calibration", -320, 320},
+      {"volume-leveler-out-target", -640, 0},
+      {"volume-leveler-in-target", -640, 0},
+      {"volume-modeler-enable", 0, 1},
+      {"ieq-enable", 0, 1},
+      {"volume-leveler-enable", 0, 1},
+      {"volume-leveler-amount", 0, 10},
+      {"ieq-amount", 0, 16},
+      {"bass-enhancer-enable", 0, 1},
+      {"bass-enhancer-boost", 0, 384},
+      {"bass-enhancer-cutoff-frequency", 20, 2000},
+      {"bass-enhancer-width", 2, 64},
+      {"audio-optimizer-enable", 0, 1},
+      {"graphic-equalizer-enable", 0, 1},
+      {"regulator-enable", 0, 1},
+      {"regulator-speaker-dist-enable", 0, 1},
+      {"regulator-relaxation-amount", 0, 144},
+      {"regulator-timbre-preservation", 0, 16},
+      {"regulator-overdrive", 0, 192},
+      {"mi-ieq-steering-enable", 0, 1},
+      {"mi-qv-leveler-steering-enable", 0, 1},
+      {"mi-dialog-enhancer-steering-enable", 0, 1},
+      {"mi-surround-compressor-steering-enable", 0, 1},
+      {"surround-decoder-enable", 0, 1},
+      {"surround-boost", 0, 96},
+      {"dialog-enhancer-ducking", 0, 16},
+      {"dialog-enhancer-amount", 0, 16},
+      {"dialog-enhancer-enable", 0, 1},
+      {"mi-virtualizer-steering-enable", 0, 1},
+      {"bass-extraction-enable", 0, 1},
+      {"bass-extraction-cutoff-frequency", 45, 200},
+      {"height-filter-mode", 0, 2},
+      {"virtualizer-front-speaker-angle-set", 0, 30},
+      {"virtualizer-height-speaker-angle-set", 0, 30},
+      {"virtualizer-surround-speaker-angle-set", 0, 30},
+      {"volume-leveler-drc-enable", 0, 1},
+      {"eyes-tracking-enable", 0, 1},
+      {"volume-leveler-compressor-enable", 0, 1},
+      {"advanced-speaker-virtualizer-start-bin", 0, 76},
+      {"dynamic-speaker-optimization-amount", 0, 8},
+      {"listener-z-distance", 40, 400},
+  };
+  return keys;
+}
+
+Sequence RandomSequence(uint64_t seed, const std::vector<IntegerKey>& keys = IntegerKeys()) {
   Random random(seed);
   Sequence sequence;
   Opening& o = sequence.opening;
@@ -864,7 +1111,7 @@ Sequence RandomSequence(uint64_t seed) {
     } else if (kind < 24) {
       step.name = "disable-sysfx", step.value = !model.sysfx;
     } else if (kind < 48) {
-      const IntegerKey& key = IntegerKeys()[random.Below(static_cast<uint32_t>(IntegerKeys().size()))];
+      const IntegerKey& key = keys[random.Below(static_cast<uint32_t>(keys.size()))];
       step.name = key.name, step.value = random.Between(key.lowest, key.highest);
     } else if (kind < 58) {
       step.name = "output-mode";
@@ -921,15 +1168,20 @@ std::pair<uint64_t, uint64_t> Seeds() {
 
 constexpr uint32_t kShards = 8;
 
-// Empty, or what went wrong, with the whole sequence.
-std::string Judge(standin::Host& host, uint64_t seed) {
-  const Sequence sequence = RandomSequence(seed);
+// Empty, or what went wrong, with the whole sequence; adds what the run judged to `tally`.
+std::string Judge(standin::Host& host, uint64_t seed, const Sequence& sequence, Tally& tally) {
   const Playback run(host, sequence);
+  tally += run.Judged();
   if (run.Failures().empty()) return {};
   std::string text = "seed " + std::to_string(seed) + ":\n";
   for (const std::string& failure : run.Failures()) text += "  " + failure + "\n";
   return text + Describe(sequence) + "Run it alone with VELMAR_SEQUENCE_SEEDS=" + std::to_string(seed) + "-" +
          std::to_string(seed) + " PRESETS=windows-x64 scripts/test 'windows-x64/.*Sequences.Random'";
+}
+
+void PrintTally(const std::string& what, const Tally& tally) {
+  std::printf("%s: %s\n", what.c_str(), tally.Text().c_str());
+  std::fflush(stdout);
 }
 
 class Sequences : public DllTest, public testing::WithParamInterface<uint32_t> {
@@ -939,38 +1191,201 @@ class Sequences : public DllTest, public testing::WithParamInterface<uint32_t> {
 
 TEST_P(Sequences, Random) {
   const auto [first, last] = Seeds();
+  Tally tally;
   for (uint64_t seed = first; seed <= last; ++seed) {
     if (seed % kShards != GetParam()) continue;
-    const std::string failure = Judge(host, seed);
+    const std::string failure = Judge(host, seed, RandomSequence(seed), tally);
     if (!failure.empty()) ADD_FAILURE() << failure;
   }
+  PrintTally("seeds " + std::to_string(first) + " to " + std::to_string(last) + ", shard " +
+                 std::to_string(GetParam()),
+             tally);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Sequences, testing::Range(0u, kShards));
+
+// A digest of all that makes a sequence, so that a kept one is known to be the one that found its fault.
+uint64_t Fingerprint(const Sequence& sequence) {
+  std::ostringstream text;
+  const Opening& o = sequence.opening;
+  text << o.rate << ' ' << o.formFactor << ' ' << o.inputs << ' ' << o.outputs << ' ' << o.harmonicBass << ' '
+       << Words(o.outputMode) << ' ' << o.sharing << ' ' << o.sharingMs << ' ' << o.bypass << ' '
+       << o.passedThrough << ' ' << sequence.toneFrames << '\n';
+  for (const Step& step : sequence.steps) {
+    text << int{step.kind} << ' ' << step.frames << ' ' << step.flags << ' ' << step.name << ' ' << step.value
+         << ' ' << Words(step.words) << '\n';
+  }
+  uint64_t hash = 0xCBF29CE484222325u;  // 64-bit FNV-1a
+  for (const char c : text.str()) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+  return hash;
+}
+
+// The events of a sequence with the frame at which each comes, by the model alone.
+std::vector<Event> EventsOf(const Sequence& sequence) {
+  std::vector<Event> events;
+  Model model(sequence.opening);
+  size_t frame = 0;
+  for (size_t i = 0; i < sequence.steps.size(); ++i) {
+    const Step& step = sequence.steps[i];
+    if (step.kind == Step::kCall) {
+      frame += step.frames;
+      continue;
+    }
+    Event event = {frame, i, model, model, step.kind == Step::kRelock, ""};
+    model.Apply(step);
+    event.after = model;
+    events.push_back(event);
+  }
+  return events;
+}
+
+bool Returns(const Event& e) { return e.before.Bypassed() && !e.after.Bypassed(); }
+bool BypassesAnew(const Event& e) { return !e.before.Bypassed() && e.after.Bypassed(); }
+
+// Whether a sequence still meets the situation in which its seed found a fault.
+using Situation = bool (*)(const Sequence&, const std::vector<Event>&);
+
+// A return, then the bypass again while it primes; `endsSharing` asks that a change in the bypass's own call
+// ends audio sharing.
+bool BypassWhileAReturnPrimes(const std::vector<Event>& events, bool endsSharing) {
+  for (const Event& r : events) {
+    if (!Returns(r)) continue;
+    for (const Event& b : events) {
+      if (b.at <= r.at || b.at > r.at + r.after.Delay() + r.after.Fade() || !BypassesAnew(b)) continue;
+      const bool ends = std::ranges::any_of(
+          events, [&](const Event& e) { return e.at == b.at && e.before.Sharing() && !e.after.Sharing(); });
+      if (ends || !endsSharing) return true;
+    }
+  }
+  return false;
+}
+
+struct Kept {
+  uint64_t seed, fingerprint;
+  const char* fault;
+  Situation situation;
+};
+
+const Kept kKept[] = {
+    {13, 0x1028B90BA96A8172u,
+     "an invalid call just after a bypass switch left flagged valid with every sample unwritten",
+     [](const Sequence& s, const std::vector<Event>& events) {
+       size_t frame = 0;
+       for (const Step& step : s.steps) {
+         const bool soonAfter = std::ranges::any_of(events, [&](const Event& e) {
+           return SwitchesTheBypass(s.steps[e.step]) && e.at <= frame && frame <= e.at + s.opening.rate / 10;
+         });
+         if (step.kind == Step::kCall && step.flags == BUFFER_INVALID && soonAfter) return true;
+         frame += step.frames;
+       }
+       return false;
+     }},
+    {14, 0x7443380E37BBD55Au,
+     "audio sharing turned off while bypassed: GetLatency told the new delay, the dry side kept the old",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [](const Event& e) {
+         return e.before.Bypassed() && e.after.Bypassed() && e.before.Sharing() && !e.after.sharingEnabled;
+       });
+     }},
+    {16, 0x5762C14E8BCF7FEBu, "spatial-enable turned on while bypassed: the same",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [](const Event& e) {
+         return e.before.Bypassed() && e.after.Bypassed() && e.before.Sharing() && e.after.spatial;
+       });
+     }},
+    {29, 0xD55AA37E24467B9Au, "the return after a lock that began bypassed fell silent for 10 ms",
+     [](const Sequence& s, const std::vector<Event>& events) {
+       const auto first = std::ranges::find_if(
+           events, [](const Event& e) { return Returns(e) || BypassesAnew(e) || e.relock; });
+       return s.opening.bypass && first != events.end() && Returns(*first);
+     }},
+    {48, 0x5306E3C4C0C72DAAu, "GetLatency after the first call told the delay without audio sharing",
+     [](const Sequence& s, const std::vector<Event>&) { return Model(s.opening).Sharing(); }},
+    {104, 0xFCC2BB19A1B57B55u,
+     "a return after the delay moved while bypassed: the dry side keeps its delay until it has faded out",
+     [](const Sequence&, const std::vector<Event>& events) {
+       bool moved = false;
+       for (const Event& e : events) {
+         if (e.before.Bypassed() && e.after.Bypassed() && e.before.Delay() != e.after.Delay()) moved = true;
+         if (BypassesAnew(e)) moved = false;
+         if (Returns(e) && moved) return true;
+       }
+       return false;
+     }},
+    {20105, 0x9F5297E9309D6E6Fu,
+     "a bypass while a return primed a longer delay: the dry side, still heard, keeps its own",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return BypassWhileAReturnPrimes(events, false);
+     }},
+    {59164, 0x87CE14C4230B8FCEu,
+     "the same, where a change in the bypass's call ended audio sharing while the return primed",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return BypassWhileAReturnPrimes(events, true);
+     }},
+    {4412, 0xAB84C51F745082E0u,
+     "a flagged call while a return primed a longer delay: the processed side plays its edges at its own "
+     "delay",
+     [](const Sequence& s, const std::vector<Event>& events) {
+       size_t frame = 0;
+       for (const Step& step : s.steps) {
+         const bool priming = std::ranges::any_of(events, [&](const Event& e) {
+           return Returns(e) && e.at <= frame && frame < e.at + e.after.Delay() &&
+                  e.after.Delay() > e.before.Block() * 8;
+         });
+         if (step.kind == Step::kCall && step.flags != BUFFER_VALID && priming) return true;
+         frame += step.frames;
+       }
+       return false;
+     }},
+    {4954, 0x9EA47439E2650BC7u,
+     "a relock's start, heard after its delay, in the span of a change that its call's other events began",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return r.relock && std::ranges::any_of(events, [&](const Event& e) {
+                  return e.at > r.at && e.at < r.at + r.after.Delay() && e.before.Path() != e.after.Path();
+                });
+       });
+     }},
+    {10715, 0x0560B1242EB85008u,
+     "a relock while bypassed, with a return in its call: the new lock plays the dry side first",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return r.relock && r.before.Bypassed() &&
+                std::ranges::any_of(events, [&](const Event& e) { return e.at == r.at && Returns(e); });
+       });
+     }},
+    {11075, 0x43022B684418C006u,
+     "a change of the path while a return primes: the fader primes the new delay anew after the switch",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return Returns(r) && std::ranges::any_of(events, [&](const Event& e) {
+                  return e.at > r.at && e.at <= r.at + r.after.Delay() && !e.after.Bypassed() &&
+                         e.before.Path() != e.after.Path();
+                });
+       });
+     }},
+};
 
 class FoundSequences : public DllTest {
  protected:
   FoundSequences() : DllTest(LogLevel::kError) {}
 };
 
-// Seeds that found a fault, whatever the fixed set becomes.
+// Seeds that found a fault, each with the sequence that it made then, whatever the keys or the fixed set
+// become.
 TEST_F(FoundSequences, StayMended) {
-  const std::pair<uint64_t, const char*> found[] = {
-      {13, "an invalid call just after a bypass switch left flagged valid with every sample unwritten"},
-      {14,
-       "audio sharing turned off while bypassed: GetLatency told the new delay, the dry side kept the old"},
-      {16, "spatial-enable turned on while bypassed: the same"},
-      {29, "the return after a lock that began bypassed fell silent for 10 ms"},
-      {48, "GetLatency after the first call told the delay without audio sharing"},
-      {104,
-       "a return after the delay moved while bypassed: the dry side keeps its delay until it has faded out"},
-      {20105, "a bypass while a return primed a longer delay: the dry side, still heard, keeps its own"},
-      {59164, "the same, where a change in the bypass's call ended audio sharing while the return primed"},
-  };
-  for (const auto& [seed, fault] : found) {
-    const std::string failure = Judge(host, seed);
-    EXPECT_TRUE(failure.empty()) << fault << "\n" << failure;
+  Tally tally;
+  for (const Kept& kept : kKept) {
+    const Sequence sequence = RandomSequence(kept.seed, KeptIntegerKeys());
+    EXPECT_EQ(Fingerprint(sequence), kept.fingerprint)
+        << "seed " << kept.seed << " no longer makes the sequence that found its fault";
+    EXPECT_TRUE(kept.situation(sequence, EventsOf(sequence)))
+        << "seed " << kept.seed << " no longer meets its situation: " << kept.fault << "\n"
+        << Describe(sequence);
+    const std::string failure = Judge(host, kept.seed, sequence, tally);
+    EXPECT_TRUE(failure.empty()) << kept.fault << "\n" << failure;
   }
+  PrintTally("the kept seeds", tally);
 }
 
 // ---- The state machine ----
@@ -1083,6 +1498,7 @@ std::string EventName(const std::vector<Step>& event) {
 // One test, not one for each rate: every cell shares audio, and the cells would only wait for each other. The
 // emulated build plays a third of them, every state and every event among them, at 48 kHz.
 TEST_F(StateMachine, EveryEventInEveryStateAtEveryRate) {
+  Tally tally;
   for (const uint32_t rate : kRates) {
     if (kEmulated && rate != 48000) continue;
     for (const State& state : kStates) {
@@ -1090,12 +1506,14 @@ TEST_F(StateMachine, EveryEventInEveryStateAtEveryRate) {
         if (kEmulated && ((&state - kStates) + (&event - kEvents)) % 3 != 0) continue;
         const Sequence sequence = Cell(rate, state, event);
         const Playback run(host, sequence);
+        tally += run.Judged();
         for (const std::string& failure : run.Failures())
           ADD_FAILURE() << state.name << ", then " << EventName(event) << ": " << failure << "\n"
                         << Describe(sequence);
       }
     }
   }
+  PrintTally("the state machine", tally);
 }
 
 }  // namespace
