@@ -560,7 +560,10 @@ void Playback::CheckSettledLatency() {
   Model model = m_opening;
   // The delays that the dry side may keep: those that the path had while the ring filled.
   std::vector<uint32_t> dryDelays = {model.Delay()};
-  size_t dryFrom = 0;
+  // Until when the ring may still follow the path: it fills for the delay that the path has when the bypass
+  // comes, and a change of the path meanwhile makes it fill anew for the new delay, once the path's own
+  // switch has faded out and in again.
+  size_t dryUntil = m_opening.Delay() + 3 * m_opening.Fade() + 2 * m_longestCall;
   for (const Call& call : m_calls) {
     for (; next < m_events.size() && m_events[next].at <= call.start; ++next) {
       const Event& e = m_events[next];
@@ -576,9 +579,11 @@ void Playback::CheckSettledLatency() {
         const bool returning = primedBy && e.at <= *primedBy + 2 * e.before.Fade() + 2 * m_longestCall;
         if (!returning) dryDelays.clear();
         dryDelays.insert(dryDelays.end(), {e.before.Delay(), e.after.Delay()});
-        dryFrom = e.at;
-      } else if (e.at <= dryFrom + e.before.Delay() + 3 * e.after.Fade() + 2 * m_longestCall) {
+        dryUntil = e.at + e.before.Delay() + 3 * e.after.Fade() + 2 * m_longestCall;
+      } else if (e.at <= dryUntil) {
         dryDelays.push_back(e.after.Delay());
+        if (e.before.Path() != e.after.Path())
+          dryUntil = std::max(dryUntil, e.at + e.after.Delay() + 3 * e.after.Fade() + 2 * m_longestCall);
       }
       if (e.before.Path() != e.after.Path() || e.before.Bypassed() != e.after.Bypassed() || e.relock) {
         const uint32_t dry = *std::ranges::max_element(dryDelays);
@@ -1352,6 +1357,23 @@ const Kept kKept[] = {
        return std::ranges::any_of(events, [&](const Event& r) {
          return r.relock && r.before.Bypassed() &&
                 std::ranges::any_of(events, [&](const Event& e) { return e.at == r.at && Returns(e); });
+       });
+     }},
+    {39500, 0xAA028682F8289BF2u,
+     "a change of the path while the ring fills for a bypass, after another had it fill anew: the dry side "
+     "takes the delay of the second",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& b) {
+         if (!b.after.Bypassed() || b.before.Bypassed()) return false;
+         const auto changes = [&](const Event& e) {
+           return e.at > b.at && e.after.Bypassed() && e.before.Path() != e.after.Path();
+         };
+         const auto first = std::ranges::find_if(events, changes);
+         return first != events.end() && first->at <= b.at + b.before.Delay() &&
+                std::ranges::any_of(events, [&](const Event& e) {
+                  return changes(e) && e.at > b.at + b.before.Delay() + 3 * b.after.Fade() &&
+                         e.at <= first->at + first->after.Delay() + 3 * first->after.Fade();
+                });
        });
      }},
     {11075, 0x43022B684418C006u,
