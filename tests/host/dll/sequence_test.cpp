@@ -714,7 +714,9 @@ void Playback::CheckSilences() {
     if (restarts || e.relock) allowed.push_back({e.at, e.at + gap});
     if (outOfStep) primingUntil = std::max(*primingUntil, e.at + gap + e.after.Fade() + m_longestCall);
     if (restarts && e.after.Bypassed()) restartPending = true;
-    if (e.before.Bypassed() && !e.after.Bypassed()) {
+    // A return that the same call takes back is none: the fader reads the target once a chunk, and the
+    // restart stays pending.
+    if (e.before.Bypassed() && !ModelAt(e.at).Bypassed()) {
       if (restartPending || e.relock) allowed.push_back({e.at, e.at + gap});
       restartPending = false;
       primingUntil = e.at + e.after.Delay() + 2 * e.after.Fade() + m_longestCall;
@@ -1373,6 +1375,16 @@ const Kept kKept[] = {
                 std::ranges::any_of(events, [&](const Event& e) {
                   return changes(e) && e.at > b.at + b.before.Delay() + 3 * b.after.Fade() &&
                          e.at <= first->at + first->after.Delay() + 3 * first->after.Fade();
+                });
+       });
+     }},
+    {45837, 0x05EE4281D1253C69u,
+     "a return that its own call takes back, while a restart is pending: the restart comes at the next "
+     "return",
+     [](const Sequence&, const std::vector<Event>& events) {
+       return std::ranges::any_of(events, [&](const Event& r) {
+         return Returns(r) && std::ranges::any_of(events, [&](const Event& b) {
+                  return b.at == r.at && b.step > r.step && BypassesAnew(b);
                 });
        });
      }},
