@@ -1,6 +1,7 @@
 # What the scripts that render through both DLLs share. Both run in FOLDER.
 
-# run WHAT COMMAND...: runs a command in FOLDER, shows what it printed, and stops if it fails.
+# run WHAT COMMAND...: runs a command in FOLDER, shows what it printed, and stops if it fails. What it printed is
+# left in run_output.
 function(run what)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result OUTPUT_VARIABLE output
                   ERROR_VARIABLE output)
@@ -8,6 +9,7 @@ function(run what)
     message(FATAL_ERROR "${what} failed (${result}): ${output}")
   endif()
   message(STATUS "${what}: ${output}")
+  set(run_output "${output}" PARENT_SCOPE)
 endfunction()
 
 # silent_middle FILE VARIABLE: whether the middle of a rendering is silent. Silence from both would agree as well.
