@@ -127,7 +127,7 @@ void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
 constexpr InitForm kForm = InitForm::kSecond;
 
 // The object tells one latency, audio sharing's delay included, and the endpoint plays that delay: the file
-// keeps it, and loses the processing's alone. An object with the same settings but sharing tells that one;
+// keeps it, and loses the processing's alone. An object with the same settings, sharing off, tells that one;
 // nothing, if the job does not name sharing. Its log is left out, as the rendering's repeats it.
 std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const StreamFormat& format) {
   constexpr char kSharing[] = "audio-sharing-enable";

@@ -1,5 +1,7 @@
 // The program behind scripts/run, as a user meets it.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "standin/wav/wav_reader.h"
