@@ -8,8 +8,7 @@
 # the x86-64 DLL renders too: "moves" other samples, "default" or "listed" the same (module_cases.cmake tells
 # why). DIFFERENCE is wav_difference, which measures how far they lie apart. Where a rendering shares channels,
 # the endpoint's must be those of the same rendering without sharing into an endpoint that has all of the
-# record's channels, delayed by exactly what GetLatency tells beyond it. A case whose own setting is the latency
-# of sharing moves in that delay alone, since render_jobs drops the latency that it is told.
+# record's channels, delayed by exactly what GetLatency tells beyond it.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${FOLDER})
@@ -151,18 +150,22 @@ if(BASELINES)
     set(answer_${question} "${answer}")
   endforeach()
 
-  # The frames of delay that GetLatency told for a rendering, as render_jobs prints it.
-  function(told_latency rendering variable)
-    string(REGEX MATCH " ${rendering}\\.wav [^\n]*; latency ([0-9]+) frames" found "${x64_output}")
+  # The frames of delay that GetLatency told for a rendering, and those of them that stay in the file, as
+  # render_jobs prints them: it drops the rest at the start.
+  function(told_latency rendering variable kept_variable)
+    string(REGEX MATCH " ${rendering}\\.wav [^\n]*; latency ([0-9]+) frames [^;\n]*;" found "${x64_output}")
     if(NOT found)
       message(FATAL_ERROR "render_jobs tells no latency of ${rendering}")
     endif()
     set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    set(${kept_variable} 0 PARENT_SCOPE)
+    if(found MATCHES "of which audio sharing's ([0-9]+) stay in the output")
+      set(${kept_variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endif()
   endfunction()
 
   # The delay of each shared rendering beyond the rendering without sharing, measured where the two agree, and
-  # what GetLatency tells of it. The stand-in drops the latency that it is told, so the two agree at lag 0 if
-  # the delay is what GetLatency tells.
+  # what GetLatency tells of it. Each file lags its rendering by what render_jobs dropped of its latency.
   set(shared 0)
   set(misplaced)
   foreach(question IN LISTS questions)
@@ -170,26 +173,26 @@ if(BASELINES)
       continue()
     endif()
     set(rendering ${CMAKE_MATCH_1})
-    told_latency(${rendering} told)
-    told_latency(${reference_${rendering}} told_without)
-    math(EXPR told "${told} - ${told_without}")
+    told_latency(${rendering} told kept)
+    told_latency(${reference_${rendering}} told_without kept_without)
+    math(EXPR told_beyond "${told} - ${told_without}")
     string(REPLACE " " "_" question "${question}")
     separate_arguments(answer UNIX_COMMAND "${answer_${question}}")
     list(GET answer 0 lag)
     if(lag STREQUAL "none")
-      list(APPEND misplaced "${rendering} (GetLatency tells ${told} frames more; found at no delay)")
+      list(APPEND misplaced "${rendering} (GetLatency tells ${told_beyond} frames more; found at no delay)")
       continue()
     endif()
     list(GET answer 1 peak)
-    math(EXPR delay "${lag} + ${told}")
+    math(EXPR delay "${lag} + (${told} - ${kept}) - (${told_without} - ${kept_without})")
     set(delay_${rendering} ${delay})
     if(rendering MATCHES "^x64/")
       math(EXPR shared "${shared} + 1")
       message(STATUS "${rendering}: the endpoint's channels are delayed by ${delay} frames beyond those without "
-                     "sharing, where GetLatency tells ${told} more; largest difference ${peak}")
+                     "sharing, where GetLatency tells ${told_beyond} more; largest difference ${peak}")
     endif()
-    if(NOT lag EQUAL 0 OR NOT peak EQUAL 0)
-      list(APPEND misplaced "${rendering} (delayed by ${delay} frames where GetLatency tells ${told}, largest difference ${peak})")
+    if(NOT delay EQUAL told_beyond OR NOT peak EQUAL 0)
+      list(APPEND misplaced "${rendering} (delayed by ${delay} frames where GetLatency tells ${told_beyond}, largest difference ${peak})")
     endif()
   endforeach()
   if(shared)
