@@ -9,6 +9,11 @@
 # between, and a record the value below. A key that the document gives neither a range nor a switch, and that
 # has no values here, stops the configuration, so that no key goes unswept.
 
+# 100 Hz up 6 dB, 8 kHz down 3 dB, as the document's own example; for the audio optimizer, the front pair and the
+# centre take their own curves, the other channels none.
+set(velmar_curves "3,3,100,1000,8000,3,96,0,-48")
+set(velmar_optimizer_curves "${velmar_curves},3,-48,0,96,3,0,-96,0,0,0,0,0,0")
+
 # Settings that the document leaves without a range, and records, each at values that are not its default, and
 # the keys whose range holds values that cannot act in a file rendering, at those that can.
 set(velmar_key_values
@@ -23,11 +28,9 @@ set(velmar_key_values
     "form-factor-override|3 5"
     # 0 is the default; 1 ms is the shortest delay.
     "audio-sharing-latency|1 400 800"
-    # 100 Hz up 6 dB, 8 kHz down 3 dB, as the document's own example.
-    "ieq-bands|3,3,100,1000,8000,3,96,0,-48"
-    "graphic-equalizer-bands|3,3,100,1000,8000,3,96,0,-48"
-    # The front pair and the centre take their own curves, the other channels none.
-    "audio-optimizer-bands|3,3,100,1000,8000,3,96,0,-48,3,-48,0,96,3,0,-96,0,0,0,0,0,0"
+    "ieq-bands|${velmar_curves}"
+    "graphic-equalizer-bands|${velmar_curves}"
+    "audio-optimizer-bands|${velmar_optimizer_curves}"
     "regulator-tuning|3,3,100,1000,8000,3,-480,-320,-160,3,-240,-160,-80,3,0,1,0"
     "advanced-speaker-virtualizer-rendering-config|8,128,30000,8000,6000,1,2,0,3"
     "speaker-interval|2,250,400")
@@ -41,7 +44,6 @@ set(velmar_keys_without_effect
 
 # Where each module acts, by the names of its keys, first match first: REGEX MODE|USE|SETTINGS. A key that none
 # names is tried in stereo.
-set(velmar_curves "3,3,100,1000,8000,3,96,0,-48")
 set(velmar_key_contexts
     # The dynamics on a stereo endpoint, as most listen; bass extraction needs the LFE, and the audio optimizer
     # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure.
@@ -54,7 +56,7 @@ set(velmar_key_contexts
     "^(dialog-enhancer|mi-dialog-enhancer) 1||dialog-enhancer-enable=1 dialog-enhancer-amount=12"
     "^bass-enhancer 1||bass-enhancer-enable=1"
     "^bass-extraction 3||bass-extraction-enable=1"
-    "^audio-optimizer 3||audio-optimizer-enable=1 audio-optimizer-bands=${velmar_curves},3,-48,0,96,3,0,-96,0,0,0,0,0,0"
+    "^audio-optimizer 3||audio-optimizer-enable=1 audio-optimizer-bands=${velmar_optimizer_curves}"
     "^graphic-equalizer 1||graphic-equalizer-enable=1 graphic-equalizer-bands=${velmar_curves}"
     # 30 dB up, so that the struck notes drive the regulator, which limits to the tuning's thresholds; only there
     # do the relaxation and the overdrive act.
