@@ -22,8 +22,6 @@ set(velmar_key_values
     # A file rendering is one stream, so only a limit of none turns it away.
     "max-instances|0"
     "disable-sysfx|1"
-    # A negative postgain leaves headroom that nothing takes up; a positive one lowers the regulator's thresholds.
-    "postgain|1 240 480"
     # A speaker endpoint takes the headphone tuning from these two; the others are its own.
     "form-factor-override|3 5"
     # 0 is the default; 1 ms is the shortest delay.
@@ -49,8 +47,9 @@ set(velmar_key_contexts
     # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure.
     "^(volume-leveler|volmax-boost|mi-qv-leveler|pregain) 1||volume-leveler-enable=1"
     "^(ieq|mi-ieq) 1||ieq-enable=1"
-    # 12 dB down, where the modeler's assumed playback level can move either way.
-    "^volume-modeler 1||volume-modeler-enable=1 system-gain=-192"
+    # 12 dB down, where the modeler's assumed playback level can move either way. The modeler counts the postgain
+    # in that level, at every value of its range.
+    "^(volume-modeler|postgain) 1||volume-modeler-enable=1 system-gain=-192"
     # The classifier is heard only through a module that it steers.
     "^content-classifier 1||dialog-enhancer-enable=1 dialog-enhancer-amount=12 mi-dialog-enhancer-steering-enable=1"
     "^(dialog-enhancer|mi-dialog-enhancer) 1||dialog-enhancer-enable=1 dialog-enhancer-amount=12"
@@ -60,7 +59,7 @@ set(velmar_key_contexts
     "^graphic-equalizer 1||graphic-equalizer-enable=1 graphic-equalizer-bands=${velmar_curves}"
     # 30 dB up, so that the struck notes drive the regulator, which limits to the tuning's thresholds; only there
     # do the relaxation and the overdrive act.
-    "^(regulator|postgain) 1||system-gain=480 regulator-speaker-dist-enable=1"
+    "^regulator 1||system-gain=480 regulator-speaker-dist-enable=1"
     # The bypass is heard against a module at work.
     "^(bypass|disable-sysfx) 1||bass-enhancer-enable=1"
     # The surround compressor and the eye coordinates work in the speaker pairs of modes 10 and 11; the
