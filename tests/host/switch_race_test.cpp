@@ -262,7 +262,7 @@ TEST_P(SwitchRace, AChangeInTheQuietOfASwitchIsSilentForItsWholeDelayThenFadesIn
     changedAt = left.size();
     Change(kAudioSharingLatencyKey, 0);
   };
-  Play(800 * ms);
+  Play(400 * ms);
   ASSERT_FALSE(wrapper.atBlockStart) << "the seam was not reached";
   const Cut cut = Judge();
   ExpectFades(cut);
@@ -282,10 +282,11 @@ TEST_P(SwitchRace, AHoldTakenDuringAnotherSwitchOutlastsThatSwitchsEnd) {
   Play(200 * ms);
   Change(kAudioSharingLatencyKey, 0);
   Play(10 * ms);
-  wrapper.afterHold = [&] { Play(400 * ms); };
+  // The other switch is over within 100 ms at every rate.
+  wrapper.afterHold = [&] { Play(200 * ms); };
   ChangeOutputMode(6);
   ASSERT_FALSE(wrapper.afterHold) << "the seam was not reached";
-  Play(800 * ms);
+  Play(400 * ms);
   ExpectFades(Judge());
 }
 
@@ -300,7 +301,7 @@ TEST_P(SwitchRace, AChangeMadeBetweenTheReadOfTheRequestsAndTheReleaseStaysHeld)
     ChangeOutputMode(6);
     wrapper.atBlockStart = [&] { heldAtNextBlock = wrapper.held; };
   };
-  Play(800 * ms);
+  Play(600 * ms);
   ASSERT_TRUE(heldAtNextBlock) << "the seam was not reached";
   std::printf("%u Hz: the library is %s at the block after the release\n", rate,
               *heldAtNextBlock ? "held" : "let go");
