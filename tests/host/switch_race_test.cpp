@@ -1,6 +1,6 @@
 // Where a control thread's switch meets the real-time thread between two of its steps. The wrapper is the
 // real one, with a hook at the place where the other thread would be held up; the output is judged from the
-// samples.
+// samples, and the library's hold from what the wrapper last told it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
