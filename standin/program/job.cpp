@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "standin/stream.h"
 #include "standin/wav/wav_reader.h"
@@ -35,33 +36,65 @@ class Progress {
 };
 
 // Only a service may create the global shared memory for eye tracking, and a file is rendered without it.
+bool IsAboutEyeTracking(const LogRecord& record) {
+  return record.text.find("] SharedMemory") != std::string::npos;
+}
+
+// What the object logs under this keyword concerns the channels that it publishes for a peer alone. With no
+// peer the block fills, and the object clears it and goes on: the endpoint's channels, which the file holds,
+// are whole.
+bool IsAboutSharing(const LogRecord& record) { return record.keyword == kAudioSharingLogKeyword; }
+
 bool IsFatal(const LogRecord& record) {
-  return record.level <= LogLevel::kError && record.text.find("] SharedMemory") == std::string::npos;
+  return record.level <= LogLevel::kError && !IsAboutSharing(record) && !IsAboutEyeTracking(record);
 }
 
 std::string WithoutLineEnd(std::string_view text) {
   return std::string(text.substr(0, text.find_last_not_of("\r\n") + 1));
 }
 
-void ReviewLog(LogListener& log, bool show) {
-  const std::vector<LogRecord> records = log.Take();
-  for (const LogRecord& record : records) {
-    if (show) std::fprintf(stderr, "%s\n", WithoutLineEnd(record.text).c_str());
-  }
-  const auto error = std::ranges::find_if(records, IsFatal);
-  if (error == records.end()) return;
-  const bool refused = error->Message().starts_with("mivo_vr_prepare");
-  throw std::runtime_error(
-      (refused ? "the engine cannot render this output mode with these channels and settings: "
-               : "the object reports: ") +
-      WithoutLineEnd(error->Message()));
-}
+// Shows every line of the object's log, if asked to, and throws for the first failure. Without the log, an
+// error of audio sharing is told once, as a note, when the rendering is done.
+class LogReview {
+ public:
+  LogReview(LogListener& log, bool show) : m_log(log), m_show(show) {}
 
-// Runs on into silence for the latency and drops as much at the start, so that the files line up.
+  void operator()() {
+    const std::vector<LogRecord> records = m_log.Take();
+    for (const LogRecord& record : records) {
+      if (m_show) std::fprintf(stderr, "%s\n", WithoutLineEnd(record.text).c_str());
+      if (record.level > LogLevel::kError || !IsAboutSharing(record)) continue;
+      if (m_sharingErrors++ == 0) m_firstSharingError = WithoutLineEnd(record.Message());
+    }
+    const auto error = std::ranges::find_if(records, IsFatal);
+    if (error == records.end()) return;
+    const bool refused = error->Message().starts_with("mivo_vr_prepare");
+    throw std::runtime_error(
+        (refused ? "the engine cannot render this output mode with these channels and settings: "
+                 : "the object reports: ") +
+        WithoutLineEnd(error->Message()));
+  }
+
+  void ShowNote() const {
+    if (m_show || m_sharingErrors == 0) return;
+    std::fprintf(stderr,
+                 "note: the object reports about audio sharing (in %zu lines; --log shows them): %s\n",
+                 m_sharingErrors, m_firstSharingError.c_str());
+  }
+
+ private:
+  LogListener& m_log;
+  const bool m_show;
+  size_t m_sharingErrors = 0;
+  std::string m_firstSharingError;
+};
+
+// Runs on into silence for the processing latency and drops as much at the start, so that the files line up.
 // Returns the time that the object took.
-Seconds Pump(const Job& job, WavReader& reader, Stream& stream, WavWriter& writer, LogListener& log) {
+Seconds Pump(const Job& job, uint64_t latency, WavReader& reader, Stream& stream, WavWriter& writer,
+             LogReview& review) {
   const uint32_t period = job.period ? job.period : stream.DefaultPeriod();
-  const uint64_t latency = stream.LatencyFrames(), total = reader.Frames() + latency;
+  const uint64_t total = reader.Frames() + latency;
   std::vector<float> input(size_t{period} * reader.Channels()), output(size_t{period} * job.outputChannels);
   Progress progress(!job.showLog);
   Seconds busy{};
@@ -70,7 +103,7 @@ Seconds Pump(const Job& job, WavReader& reader, Stream& stream, WavWriter& write
     const Clock::time_point start = Clock::now();
     stream.ProcessPeriod(input, output);
     busy += Clock::now() - start;
-    ReviewLog(log, job.showLog);
+    review();
 
     const uint64_t end = std::min<uint64_t>(period, total - frame);
     const uint64_t begin = std::min(end, latency - std::min(latency, frame));
@@ -80,15 +113,51 @@ Seconds Pump(const Job& job, WavReader& reader, Stream& stream, WavWriter& write
   return busy;
 }
 
+void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
+  for (const auto& [name, words] : assignments) {
+    if (words.size() == 1) {
+      endpoint.Set(name, words[0]);
+    } else {
+      endpoint.SetRecord(name, words);
+    }
+  }
+}
+
+// With this form the lock reads every setting; the third learns of "disable-sysfx" only when it changes.
+constexpr InitForm kForm = InitForm::kSecond;
+
+// The object tells one latency, audio sharing's delay included, and the endpoint plays that delay: the file
+// keeps it, and loses the processing's alone. An object with the same settings, sharing off, tells that one;
+// nothing, if the job does not name sharing. Its log is left out, as the rendering's repeats it.
+std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const StreamFormat& format) {
+  constexpr char kSharing[] = "audio-sharing-enable";
+  if (std::ranges::none_of(job.assignments,
+                           [&](const Assignment& setting) { return setting.name == kSharing; }))
+    return std::nullopt;
+  Endpoint endpoint(host, job.headphones ? Headphones : Speakers);
+  Assign(endpoint, job.assignments);
+  endpoint.Set(kSharing, 0);
+  uint32_t latency = 0;
+  {
+    Stream stream(endpoint, kForm);
+    stream.Lock(format);
+    latency = stream.LatencyFrames();
+  }
+  host.Log().Take();
+  return latency;
+}
+
 // `latency`: of the locked stream, audio sharing's delay included; the object tells it only while locked.
-std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, Seconds busy) {
+std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uint32_t kept, Seconds busy) {
   const StreamFormat& format = stream.Format();
   const double seconds = static_cast<double>(frames) / format.rate;
-  char line[160];
+  char sharing[64] = "";
+  if (kept) std::snprintf(sharing, sizeof sharing, ", of which audio sharing's %u stay in the output", kept);
+  char line[224];
   std::snprintf(line, sizeof line,
-                "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms); %.0f times real time",
+                "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms)%s; %.0f times real time",
                 format.rate, format.inputChannels, format.outputChannels, seconds, latency,
-                1000.0 * latency / format.rate, seconds / std::max(busy.count(), 1e-6));
+                1000.0 * latency / format.rate, sharing, seconds / std::max(busy.count(), 1e-6));
   return line;
 }
 
@@ -97,31 +166,29 @@ std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, Sec
 std::string Render(const Job& job) {
   std::optional<WavReader> reader(job.input);
   Host host(job.showLog ? LogLevel::kInfo : LogLevel::kError);
+  const StreamFormat format{.rate = reader->Rate(),
+                            .inputChannels = reader->Channels(),
+                            .outputChannels = job.outputChannels,
+                            .inputMask = reader->ChannelMask()};
+  const std::optional<uint32_t> unshared = LatencyWithoutSharing(host, job, format);
   Endpoint endpoint(host, job.headphones ? Headphones : Speakers);
-  for (const auto& [name, words] : job.assignments) {
-    if (words.size() == 1) {
-      endpoint.Set(name, words[0]);
-    } else {
-      endpoint.SetRecord(name, words);
-    }
-  }
-  // With this form the lock reads every setting; the third learns of "disable-sysfx" only when it changes.
-  Stream stream(endpoint, InitForm::kSecond);
-  stream.Lock({.rate = reader->Rate(),
-               .inputChannels = reader->Channels(),
-               .outputChannels = job.outputChannels,
-               .inputMask = reader->ChannelMask()});
-  ReviewLog(host.Log(), job.showLog);
+  Assign(endpoint, job.assignments);
+  Stream stream(endpoint, kForm);
+  stream.Lock(format);
+  LogReview review(host.Log(), job.showLog);
+  review();
 
   const uint64_t frames = reader->Frames();
   const uint32_t latency = stream.LatencyFrames();
+  const uint32_t processing = std::min(latency, unshared.value_or(latency));
   WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames);
-  const Seconds busy = Pump(job, *reader, stream, writer, host.Log());
+  const Seconds busy = Pump(job, processing, *reader, stream, writer, review);
   stream.Unlock();
-  ReviewLog(host.Log(), job.showLog);
+  review();
   reader.reset();  // the output may replace it
   writer.Commit();
-  return Summary(stream, frames, latency, busy);
+  review.ShowNote();
+  return Summary(stream, frames, latency, latency - processing, busy);
 }
 
 }  // namespace standin

@@ -24,7 +24,7 @@ struct Job {
 };
 
 // Returns the closing line. Throws a std::runtime_error, with the output file untouched, if anything fails or
-// the object logs an error.
+// the object logs an error; one of audio sharing, which leaves the endpoint's channels whole, is a note.
 std::string Render(const Job& job);
 
 }  // namespace standin

@@ -1,5 +1,7 @@
 // The program behind scripts/run, as a user meets it.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "standin/wav/wav_reader.h"
@@ -108,6 +110,7 @@ TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
 }
 
 TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
+  const ExclusiveSharing sharing;
   const Signal noise = white_noise(-30, 6000);
   WriteWav("good.wav", 48000, 2, noise);
   WriteWav("slow.wav", 22050, 2, noise);
@@ -124,6 +127,8 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
       {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
       {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
       {L"good.wav out.wav --set max-objects=100000", "the object reports: "},
+      // A failure of the engine, with audio sharing's notes all around it.
+      {L"good.wav out.wav --set audio-sharing-enable=1 --set output-mode=15,4,0", "mivo_vr_prepare failed"},
       {L"good.wav", "OUT is required"},
   };
   for (const auto& [arguments, message] : cases) {
@@ -134,6 +139,75 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
     EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
   }
   EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5);
+}
+
+// Nothing reads the shared channels, so the block fills again and again, and the object clears it each time
+// and goes on. The file is whole, and holds the endpoint's channels as the endpoint plays them: as late as
+// the sharing latency asks. They are set against the same engine output on an endpoint of all six channels,
+// which shares none.
+TEST_F(Program, RendersAudioSharingWithNoPeerDelayedByItsLatency) {
+  const ExclusiveSharing sharing;
+  constexpr size_t kFrames = 24000, kAll = 6, kMain = 2;
+  constexpr size_t kDelay = 4800;  // 100 ms at 48 kHz
+  const std::string kBlockIsFull = "Shared memory buffer full, clear all data in shared memory and retry";
+  WriteWav("in.wav", 48000, kAll, white_noise(-30, kAll * kFrames));
+  const std::wstring shares =
+      L" --set output-mode=3,6,0 --set audio-sharing-enable=1 --set audio-sharing-latency=100";
+  const Outcome plain = Run(L"in.wav plain.wav --channels 6 --set output-mode=3,6,0");
+  const Outcome shared = Run(L"in.wav shared.wav" + shares);
+  const Outcome logged = Run(L"in.wav logged.wav --log" + shares);
+  ASSERT_EQ(plain.exitCode, 0) << plain.text;
+  ASSERT_EQ(shared.exitCode, 0) << shared.text;
+  ASSERT_EQ(logged.exitCode, 0) << logged.text;
+
+  // Once as a note, and every time in the log.
+  const auto count = [&](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = text.find(kBlockIsFull); at != std::string::npos; at = text.find(kBlockIsFull, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count(shared.text), 1u) << shared.text;
+  EXPECT_NE(shared.text.find("note: "), std::string::npos) << shared.text;
+  EXPECT_GT(count(logged.text), 1u);
+  const Signal all = ReadWav("plain.wav"), output = ReadWav("shared.wav");
+  EXPECT_TRUE(ReadWav("logged.wav") == output);
+
+  // The delay from where each output first sounds, and from the latencies that the object tells. Ahead of the
+  // delayed audio comes what the engine gives before it, which a rendering that shares nothing drops with its
+  // latency: far below that.
+  const float audible = amplitude_from_db(-60);
+  const auto onset = [&](const Signal& signal, size_t channels) {
+    const auto loud = std::ranges::find_if(signal, [&](float sample) { return std::abs(sample) > audible; });
+    return static_cast<size_t>(loud - signal.begin()) / channels;
+  };
+  const auto latency = [](const std::string& text) {
+    const size_t at = text.find("latency ");
+    return at == std::string::npos ? 0 : std::stoul(text.substr(at + 8));
+  };
+  ASSERT_EQ(output.size(), kMain * kFrames);
+  ASSERT_EQ(all.size(), kAll * kFrames);
+  const size_t delay = onset(output, kMain) - onset(all, kAll);
+  EXPECT_EQ(delay, kDelay);
+  EXPECT_EQ(latency(shared.text) - latency(plain.text), kDelay) << shared.text << plain.text;
+
+  const double leadIn = peak(Samples(output).first(kMain * kDelay));
+  size_t loud = 0, unlike = 0;
+  for (size_t frame = kDelay; frame < kFrames; ++frame) {
+    for (size_t c = 0; c < kMain; ++c) {
+      const float expected = all[(frame - kDelay) * kAll + c];
+      loud += std::abs(expected) > audible;
+      unlike += output[frame * kMain + c] != expected;
+    }
+  }
+  std::printf(
+      "%zu frames, %zu late, the lead-in at %.1f dB; of %zu samples after it %zu loud, %zu unlike; %zu "
+      "notes\n",
+      kFrames, delay, db_from_amplitude(leadIn), kMain * (kFrames - kDelay), loud, unlike,
+      count(logged.text));
+  EXPECT_LT(leadIn, audible);
+  EXPECT_EQ(unlike, 0u);
+  EXPECT_GT(loud, kMain * (kFrames - kDelay) * 9 / 10);
 }
 
 TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
