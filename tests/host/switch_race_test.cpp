@@ -179,7 +179,7 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
 
   // The output is silent once, and from there on rises through one fade-in: over the fade and 10 ms after it,
   // the loudest sample of no millisecond falls more than 1 dB below the loudest of those before it. The
-  // tone's peaks are sampled, so that a steady tone's milliseconds differ by up to 0.05 dB.
+  // tone's peaks are sampled, so that even a steady tone's milliseconds differ, by 0.14 dB at most here.
   void ExpectOneSilenceAndOneRise(const Cut& cut) const {
     EXPECT_EQ(cut.silences, 1u) << "the output sounded between two silences";
     const size_t fade = 4 * BlockFrames();
