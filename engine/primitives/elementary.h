@@ -210,6 +210,8 @@ inline double acos(double x) {
 
 inline double tan(double x) {
   if (!(std::abs(x) < kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
+  // The tangent of -0 is -0, as in IEEE arithmetic and the C library; the reduction's sums would make it +0.
+  if (x == 0) return x;
   const QuarterTurns reduced = quarter_turns(x);
   const double sin = sin_near_zero(reduced.rest.hi, reduced.rest.lo);
   const double cos = cos_near_zero(reduced.rest.hi, reduced.rest.lo);
@@ -220,6 +222,7 @@ inline double tan(double x) {
 
 inline double sin(double x) {
   if (!(std::abs(x) < kLargestAngle)) return std::numeric_limits<double>::quiet_NaN();
+  if (x == 0) return x;  // -0 too, as for the tangent
   const detail::QuarterTurns reduced = detail::quarter_turns(x);
   return detail::sin_of_quarter_turns(reduced.turns, reduced.rest);
 }

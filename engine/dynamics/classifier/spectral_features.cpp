@@ -45,6 +45,25 @@ float take_peak(PerBin<float>& magnitudes) {
   return sum;
 }
 
+struct Burst {
+  float top_two_sum, others_sum;
+};
+
+// The two largest levels, and the sum of the others in the order of the frames: a level is added where it
+// stands, or, while it is one of the two largest so far, where a later one takes its place. The sum thus
+// keeps the same order on every library.
+Burst burst_of(const FrameSeries& levels) {
+  float largest = std::max(levels[0], levels[1]), second = std::min(levels[0], levels[1]);
+  float others = 0;
+  for (size_t frame = 2; frame < levels.size(); ++frame) {
+    float level = levels[frame];
+    if (level > second) std::swap(level, second);
+    if (second > largest) std::swap(second, largest);
+    others += level;
+  }
+  return {largest + second, others};
+}
+
 }  // namespace
 
 void RoughnessModule::accumulate(const classifier_frame_s& frame, const AnalysisBands& bands) {
@@ -92,10 +111,9 @@ PeakFeatures PeakModule::finalize(float energy) const {
   features.measures.deviation.back() /= 8;
 
   for (uint32_t column = 0; column < features.burst_level.size(); ++column) {
-    FrameSeries levels = history_.series([=](const PeakMeasures& row) { return row[column]; });
-    std::ranges::partial_sort(levels, levels.begin() + 2, std::greater());
-    const float burst = (levels[0] + levels[1]) / 2;
-    const float others = sum_of(std::span(levels).subspan(2)) / (kHistoryFrames - 2);
+    const Burst sums = burst_of(history_.series([=](const PeakMeasures& row) { return row[column]; }));
+    const float burst = sums.top_two_sum / 2;
+    const float others = sums.others_sum / (kHistoryFrames - 2);
     features.burst_level[column] = burst * scale;
     if (others * scale / 2 >= kBurstRatioScale)
       features.burst_ratio[column] = burst / others * kBurstRatioScale;

@@ -250,6 +250,30 @@ TEST(Elementary, EndsAreExactAndTheUndefinedIsNan) {
   EXPECT_TRUE(std::isnan(elementary::pow(-10, 0.5f)));
 }
 
+// Near 0 the sine and the tangent are their argument, as in the C library: the same value, and the sign of
+// -0 too.
+TEST(Elementary, SinesAndTangentsOfZeroAndTheSmallestKeepTheirSign) {
+  int judged = 0;
+  const auto expect_same = [&](auto got, auto expected, const char* name, double x) {
+    EXPECT_EQ(got, expected) << name << "(" << x << ")";
+    EXPECT_EQ(std::signbit(got), std::signbit(expected)) << name << "(" << x << ") = " << got;
+    ++judged;
+  };
+  for (const double magnitude : {0.0, std::numeric_limits<double>::denorm_min(), 1e-300}) {
+    for (const double x : {magnitude, -magnitude}) {
+      expect_same(elementary::sin(x), std::sin(x), "sin", x);
+      expect_same(elementary::detail::tan(x), std::tan(x), "tan", x);
+    }
+  }
+  for (const float magnitude : {0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f}) {
+    for (const float x : {magnitude, -magnitude}) {
+      expect_same(elementary::sin(x), std::sin(x), "float sin", x);
+      expect_same(elementary::tan(x), std::tan(x), "float tan", x);
+    }
+  }
+  std::printf("%d values judged\n", judged);
+}
+
 // Where an infinity, a NaN, 0 or 1 decides the result, the C library's value, which no rounding touches.
 TEST(Elementary, PowerAndHypotenuseGiveTheCLibrarysValuesWhereTheEdgesDecide) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <numbers>
+#include <numeric>
 
 #include "tests/support/dirty_block.h"
 
@@ -174,6 +178,44 @@ TEST(ClassifierFeatures, PeaksAreTakenOutInOrderOfHeight) {
     EXPECT_NEAR(actual[224 + column], shares[column] / 32 * 3 / mean_gain, 1e-6);
     EXPECT_NEAR(actual[226 + column] * 32768, 3, 1e-4);
   }
+}
+
+// The two loudest frames of the 32 against the other 30, wherever they stand and however the others lie.
+TEST(ClassifierFeatures, TheTwoLoudestFramesAreWeighedAgainstTheOtherThirty) {
+  struct Case {
+    const char* name;
+    double (*gain)(uint32_t frame);  // of each frame of 32
+  };
+  const Case cases[] = {
+      {"rising", [](uint32_t frame) { return 1 + frame / 32.0; }},
+      {"falling", [](uint32_t frame) { return 2 - frame / 32.0; }},
+      {"tied in eight frames", [](uint32_t frame) { return frame % 4 == 0 ? 2.0 : 1 + frame / 64.0; }},
+      {"apart, with every other frame loud",
+       [](uint32_t frame) {
+         return frame == 5 ? 4 : frame == 20 ? 3 : frame % 2 ? 1.5 : 1 + frame / 128.0;
+       }},
+  };
+  double worst = 0;
+  for (const Case& c : cases) {
+    const auto actual = features_of([&](uint32_t frame, uint32_t bin) {
+      return (bin == 75 ? 0.04 : bin == 3 ? 0.02 : bin == 40 ? 0.01 : 0) * c.gain(frame % 32);
+    });
+    std::array<double, 32> gains;
+    for (uint32_t frame = 0; frame < 32; ++frame) gains[frame] = c.gain(frame);
+    std::ranges::sort(gains, std::greater());
+    const double top_two = (gains[0] + gains[1]) / 2,
+                 mean = std::accumulate(gains.begin(), gains.end(), 0.0) / 32;
+    const double others = (mean * 32 - 2 * top_two) / 30;
+    const double shares[] = {3.0 / 7, 1.0 / 7};
+    for (uint32_t column = 0; column < 2; ++column) {
+      for (const double error : {actual[224 + column] / (shares[column] / 32 * top_two / mean) - 1,
+                                 actual[226 + column] * 32768 / (top_two / others) - 1}) {
+        EXPECT_LT(std::abs(error), 1e-5) << c.name << ", column " << column;
+        worst = std::max(worst, std::abs(error));
+      }
+    }
+  }
+  std::printf("%zu orders, 4 figures each: at most %.2g out\n", std::size(cases), worst);
 }
 
 TEST(ClassifierFeatures, TheCepstrumFollowsTheEnvelopeAndNotTheLevel) {
