@@ -1,6 +1,7 @@
 # What the scripts that render through both DLLs share. Both run in FOLDER.
 
-# run WHAT COMMAND...: runs a command in FOLDER, shows what it printed, and stops if it fails.
+# run WHAT COMMAND...: runs a command in FOLDER, shows what it printed, and stops if it fails. What it printed is
+# left in run_output.
 function(run what)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result OUTPUT_VARIABLE output
                   ERROR_VARIABLE output)
@@ -8,13 +9,17 @@ function(run what)
     message(FATAL_ERROR "${what} failed (${result}): ${output}")
   endif()
   message(STATUS "${what}: ${output}")
+  set(run_output "${output}" PARENT_SCOPE)
 endfunction()
 
-# silent_middle FILE VARIABLE: whether the middle of a rendering is silent. Silence from both would agree as well.
+# silent_middle FILE VARIABLE: whether the middle tenth of a rendering is silent. Silence from both would agree as
+# well. A tenth, since struck notes leave the endpoint's channels of a shared rendering silent for 150 ms at a time,
+# and its delay can put such a gap in the middle.
 function(silent_middle file variable)
   file(SIZE ${file} bytes)
-  math(EXPR middle "${bytes} / 2")
-  file(READ ${file} samples OFFSET ${middle} LIMIT 4096 HEX)
+  math(EXPR tenth "${bytes} / 10")
+  math(EXPR first "(${bytes} - ${tenth}) / 2")
+  file(READ ${file} samples OFFSET ${first} LIMIT ${tenth} HEX)
   if(samples MATCHES "[1-9a-f]")
     set(${variable} FALSE PARENT_SCOPE)
   else()
