@@ -158,11 +158,13 @@ VELMAR_RT_CODE void LibWrapperBase::CopyThroughDelayLine(float* output, const fl
 // ---- Switches ----
 
 // Asked for also before the first frame: the control thread cannot know that the real-time thread has not
-// begun just now. The first Process serves, without fades, the changes made before it.
+// begun just now. The first Process serves, without fades, the changes made before it. The request is counted
+// before the library is held: a release that read the count before it looks again after releasing.
 bool LibWrapperBase::BeginSwitch(bool needed) {
   if (!needed) return false;
+  m_switchRequests.fetch_add(1, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   HoldLibraryChanges(true);
-  m_switchRequests.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -194,16 +196,22 @@ VELMAR_RT_CODE void LibWrapperBase::SteerSwitch() {
 // Read before the plan that goes with them: a request that comes after this is seen at the next block. The
 // control threads make one change at a time, each between two requests, so an odd count is a change under
 // way. That one stays held, however long its thread is held up, and is served by a switch of its own.
+// A change that began after the read may have held the library before the release: its thread counted first,
+// so the count has moved, and the library is held again. Either this thread's second read sees that count, or
+// that thread's hold comes after the release.
 VELMAR_RT_CODE void LibWrapperBase::ServeSwitchRequests() {
-  const uint32_t requests = m_switchRequests.load(std::memory_order_acquire);
+  const uint32_t requests = m_switchRequests.load(std::memory_order_seq_cst);
   m_switchesServed = requests & ~1u;
-  if (m_switchesServed == requests) HoldLibraryChanges(false);
+  if (m_switchesServed != requests) return;
+  HoldLibraryChanges(false);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (m_switchRequests.load(std::memory_order_seq_cst) != requests) HoldLibraryChanges(true);
 }
 
 // A plan is read before the requests: one that was published under a request still to be served waits for
-// that request's fade-out. In the quiet between the fades anything may change.
+// that request's switch. So does one that comes in the quiet between the fades: its switch starts the quiet
+// afresh, for the whole delay of the path that it makes.
 VELMAR_RT_CODE bool LibWrapperBase::MayTakeChanges() const {
-  if (m_switchPhase == SwitchPhase::kMuted) return true;
   return m_switchPhase != SwitchPhase::kFadingOut &&
          m_switchRequests.load(std::memory_order_acquire) == m_switchesServed;
 }

@@ -111,8 +111,9 @@ class LibWrapperBase : public IAudioProcessor {
   bool BeginSwitch(bool needed);
   void EndSwitch(bool begun);
   // The real-time thread, just after it has read what the control threads planned: whether that may be taken
-  // over now. Only once every switch asked for has been served, or in the quiet of a switch.
-  bool MayTakeChanges() const;
+  // over now, which is once every switch asked for has been served, in whatever phase. Virtual, so that a
+  // test can hold the thread just after this read, which must come after the plan's.
+  virtual bool MayTakeChanges() const;
 
   // Looks the stream's rate up and takes its block geometry.
   virtual bool ValidateApoInfo();

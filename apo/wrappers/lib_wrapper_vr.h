@@ -25,6 +25,10 @@ class LibWrapperVr : public LibWrapperMivo2 {
   HRESULT GetDefaultHeadphoneTuningResource(uint32_t sampleRate, uint32_t formFactor,
                                             std::string& text) const;
 
+ protected:
+  void HoldLibraryChanges(bool hold) override;
+  void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) override;
+
  private:
   void ProcessAudioInLib(const mivo_vr_pcm_buffer_s* input, const mivo_vr_pcm_buffer_s* output) override;
   void ClearLibraryHistories() override;
@@ -37,8 +41,6 @@ class LibWrapperVr : public LibWrapperMivo2 {
                           const int32_t* high, const uint32_t* isolated) override;
   uint32_t GetOutputModeChannelCount(uint32_t mode) const override;
   uint32_t GetServedChannelCount(uint32_t mode, uint32_t channels, const int32_t* matrix) const override;
-  void HoldLibraryChanges(bool hold) override;
-  void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) override;
 
   void ReadInitParameters();
   bool LoadDefaultTuning();

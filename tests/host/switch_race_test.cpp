@@ -1,12 +1,13 @@
 // Where a control thread's switch meets the real-time thread between two of its steps. The wrapper is the
 // real one, with a hook at the place where the other thread would be held up; the output is judged from the
-// samples.
+// samples, and the library's hold from what the wrapper last told it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "apo/wrappers/lib_wrapper_vr.h"
@@ -21,20 +22,43 @@ namespace {
 constexpr uint32_t kChannels = 2;
 constexpr int32_t kSharingMs = 100;
 
-// Runs each hook once, where a control thread's change could land.
+// Runs each hook once, where a control thread's change could land or where the thread making it could be held
+// up. The hooks run on the thread that reaches them; the real functions run after them or before, as named.
 class SeamedWrapper final : public LibWrapperVr {
  public:
-  std::function<void()> atBlockStart;  // after the switches were steered, before the block takes the plan
-  std::function<void()> inModeChange;  // after the switch for an output mode was asked for, before the change
+  // After the switches were steered, before the block takes the plan.
+  std::function<void()> atBlockStart;
+  // After the block has read the plan and the requests, before it takes the plan; from a const function.
+  mutable std::function<void()> afterRequests;
+  // After a control thread held the library for its change.
+  std::function<void()> afterHold;
+  // After the real-time thread read every request as served, before it lets the library go.
+  std::function<void()> beforeRelease;
+  // After the switch for an output mode was asked for, before the change.
+  std::function<void()> inModeChange;
+
+  // What the library was last told: held or not.
+  bool held = false;
 
  protected:
   void ProcessAudioBlock(float* outputBlock, float* inputBlock) override {
     RunOnce(atBlockStart);
     LibWrapperVr::ProcessAudioBlock(outputBlock, inputBlock);
   }
+  bool MayTakeChanges() const override {
+    const bool may = LibWrapperVr::MayTakeChanges();
+    RunOnce(afterRequests);
+    return may;
+  }
+  void HoldLibraryChanges(bool hold) override {
+    if (!hold) RunOnce(beforeRelease);
+    LibWrapperVr::HoldLibraryChanges(hold);
+    held = hold;
+    if (hold) RunOnce(afterHold);
+  }
   void SetOutputMode(uint32_t mode, uint32_t channels, const int32_t* matrix) override {
     RunOnce(inModeChange);
-    mivo_vr_output_mode_set(GetLibraryState(), mode, channels, matrix);
+    LibWrapperVr::SetOutputMode(mode, channels, matrix);
   }
 
  private:
@@ -51,6 +75,8 @@ struct Cut {
   double afterDb = -400;
   size_t silentFrames = 0;
   size_t silences = 0;
+  size_t firstEnd = 0;      // where the first silence ends
+  double betweenDb = -400;  // the loudest sample after it and before the last one
 };
 
 // At each rate, in periods of 10 ms.
@@ -73,6 +99,14 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
   // The control thread's delivery of one key.
   void Change(const PROPERTYKEY& key, int32_t value) {
     store->SetInteger(key, value);
+    wrapper.UpdatePropertyKeys(&key, store.Get());
+  }
+
+  // An output mode that renders the first `channels` of 5.1; those beyond the output's two are shared.
+  void ChangeOutputMode(int32_t channels) {
+    const PROPERTYKEY key = HuxKey(HuxPid::kOutputMode);
+    const std::vector<int32_t> record = test::FirstChannelsOfSix(channels);
+    store->SetBlob(key, std::as_bytes(std::span(record)));
     wrapper.UpdatePropertyKeys(&key, store.Get());
   }
 
@@ -116,6 +150,12 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
       cut.beforeDb = std::max(cut.beforeDb, test::db_from_amplitude(loudest(frame - ms, ms) / steady));
       if (end + ms <= left.size())
         cut.afterDb = std::max(cut.afterDb, test::db_from_amplitude(loudest(end, ms) / steady));
+      if (cut.silences > 0) {
+        const double between = loudest(cut.firstEnd, frame - cut.firstEnd) / steady;
+        cut.betweenDb = std::max(cut.betweenDb, test::db_from_amplitude(between));
+      } else {
+        cut.firstEnd = end;
+      }
       cut.silentFrames += end - frame;
       ++cut.silences;
       frame = end;
@@ -124,6 +164,8 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
         "%u Hz: %zu silences judged in %zu frames; the ms before one at %+.1f dB at most, the ms after "
         "one at %+.1f dB, %zu frames silent\n",
         rate, cut.silences, left.size(), cut.beforeDb, cut.afterDb, cut.silentFrames);
+    if (cut.silences > 1)
+      std::printf("%u Hz: between the first and the last at most %+.1f dB\n", rate, cut.betweenDb);
     EXPECT_GT(cut.silentFrames, 0u) << "the change came in without its silence";
     return cut;
   }
@@ -134,6 +176,32 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
     EXPECT_LT(cut.beforeDb, -40) << "the output cut to silence";
     EXPECT_LT(cut.afterDb, -40) << "the output came back with a step";
   }
+
+  // The output is silent once, and from there on rises through one fade-in: over the fade and 10 ms after it,
+  // the loudest sample of no millisecond falls more than 1 dB below the loudest of those before it. The
+  // tone's peaks are sampled, so that even a steady tone's milliseconds differ, by 0.14 dB at most here.
+  void ExpectOneSilenceAndOneRise(const Cut& cut) const {
+    EXPECT_EQ(cut.silences, 1u) << "the output sounded between two silences";
+    const size_t fade = 4 * BlockFrames();
+    double loudest = 0, fall = 0;
+    size_t judged = 0;
+    for (size_t frame = cut.firstEnd;
+         frame + ms <= cut.firstEnd + fade + 10 * ms && frame + ms <= left.size(); frame += ms, ++judged) {
+      const double level = test::peak(test::Samples(left).subspan(frame, ms));
+      if (loudest > 0)
+        fall = std::max(fall, test::db_from_amplitude(loudest) - test::db_from_amplitude(level));
+      loudest = std::max(loudest, level);
+    }
+    std::printf("%u Hz: the rise out of the first silence judged over %zu ms; its largest fall %.2f dB\n",
+                rate, judged, fall);
+    EXPECT_GT(judged * ms, fade) << "the output ended in the fade";
+    EXPECT_LT(fall, 1) << "the output fell back in its fade-in";
+  }
+
+  void ExpectAPlanPublishedAtASeamToWaitForItsFade(std::function<void()>& seam);
+
+  // The engine's block at the stream's rate, as published; the path's delay is three of them.
+  uint32_t BlockFrames() const { return rate <= 48000 ? 256 : rate <= 96000 ? 512 : 1024; }
 
   const uint32_t rate = GetParam();
   const uint32_t period = rate / 100;
@@ -154,14 +222,20 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
   size_t m_played = 0;
 };
 
-// The request and the plan of a new sharing delay come just after the real-time thread found no request new.
-TEST_P(SwitchRace, APlanPublishedAfterTheSwitchesWereSteeredWaitsForItsFade) {
+// The request and the plan of a new sharing delay come where `seam` holds the real-time thread, while the
+// tone plays on.
+void SwitchRace::ExpectAPlanPublishedAtASeamToWaitForItsFade(std::function<void()>& seam) {
   Lock(true);
   Play(200 * ms);
-  wrapper.atBlockStart = [&] { Change(kAudioSharingLatencyKey, 2 * kSharingMs); };
+  seam = [&] { Change(kAudioSharingLatencyKey, 2 * kSharingMs); };
   Play(800 * ms);
-  EXPECT_FALSE(wrapper.atBlockStart) << "the seam was not reached";
+  EXPECT_FALSE(seam) << "the seam was not reached";
   ExpectFades(Judge());
+}
+
+// Just after the real-time thread found no request new.
+TEST_P(SwitchRace, APlanPublishedAfterTheSwitchesWereSteeredWaitsForItsFade) {
+  ExpectAPlanPublishedAtASeamToWaitForItsFade(wrapper.atBlockStart);
 }
 
 // The control thread decides on its switch while nothing streams, and the first period comes before its plan.
@@ -172,6 +246,73 @@ TEST_P(SwitchRace, APlanPublishedAroundTheFirstPeriodWaitsForItsFade) {
   ASSERT_FALSE(wrapper.inModeChange) << "the seam was not reached";
   Play(800 * ms);
   ExpectFades(Judge());
+}
+
+// A shorter sharing delay asked for in the quiet of a switch to a longer one, just after the real-time thread
+// found no request new: the output stays silent for the new path's whole delay from there, then fades in
+// once.
+TEST_P(SwitchRace, AChangeInTheQuietOfASwitchIsSilentForItsWholeDelayThenFadesInOnce) {
+  Lock(true);
+  Play(200 * ms);
+  Change(kAudioSharingLatencyKey, 2 * kSharingMs);
+  // The fade-out is over within 40 ms at every rate, and the quiet lasts over 200 ms.
+  Play(180 * ms);
+  size_t changedAt = 0;
+  wrapper.atBlockStart = [&] {
+    changedAt = left.size();
+    Change(kAudioSharingLatencyKey, 0);
+  };
+  Play(400 * ms);
+  ASSERT_FALSE(wrapper.atBlockStart) << "the seam was not reached";
+  const Cut cut = Judge();
+  ExpectFades(cut);
+  ExpectOneSilenceAndOneRise(cut);
+  const size_t delay = 3 * BlockFrames();
+  std::printf("%u Hz: silent until %zu frames after the change's period began; the new path's delay is %zu\n",
+              rate, cut.firstEnd - changedAt, delay);
+  EXPECT_GE(cut.firstEnd, changedAt + delay) << "the output came back before the new path's delay had passed";
+}
+
+// A new output mode with more channels to share, whose thread is held up after it held the library, while a
+// switch to no sharing delay goes through its fade-out, its quiet and its fade-in: that switch's end must not
+// let the library go, and the mode comes in through a fade of its own. Without the delay, a block that the
+// library refused would be heard at once.
+TEST_P(SwitchRace, AHoldTakenDuringAnotherSwitchOutlastsThatSwitchsEnd) {
+  Lock(true);
+  Play(200 * ms);
+  Change(kAudioSharingLatencyKey, 0);
+  Play(10 * ms);
+  // The other switch is over within 100 ms at every rate.
+  wrapper.afterHold = [&] { Play(200 * ms); };
+  ChangeOutputMode(6);
+  ASSERT_FALSE(wrapper.afterHold) << "the seam was not reached";
+  Play(400 * ms);
+  ExpectFades(Judge());
+}
+
+// A whole change of the output mode, made between the real-time thread's read of the requests, which found
+// all served, and its release of the library: the library stays held until that change has its switch.
+TEST_P(SwitchRace, AChangeMadeBetweenTheReadOfTheRequestsAndTheReleaseStaysHeld) {
+  Lock(true);
+  Play(200 * ms);
+  Change(kAudioSharingLatencyKey, 2 * kSharingMs);
+  std::optional<bool> heldAtNextBlock;
+  wrapper.beforeRelease = [&] {
+    ChangeOutputMode(6);
+    wrapper.atBlockStart = [&] { heldAtNextBlock = wrapper.held; };
+  };
+  Play(600 * ms);
+  ASSERT_TRUE(heldAtNextBlock) << "the seam was not reached";
+  std::printf("%u Hz: the library is %s at the block after the release\n", rate,
+              *heldAtNextBlock ? "held" : "let go");
+  EXPECT_TRUE(*heldAtNextBlock) << "the release undid the hold of a change made after the read";
+  ExpectFades(Judge());
+}
+
+// Just after the real-time thread read the requests for the plan that it read before them. Were the plan read
+// after the requests, it would be this one.
+TEST_P(SwitchRace, APlanPublishedAfterTheRequestsWereReadWaitsForItsFade) {
+  ExpectAPlanPublishedAtASeamToWaitForItsFade(wrapper.afterRequests);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, SwitchRace, testing::ValuesIn(test::kRates));
