@@ -2,12 +2,14 @@
 //
 //   wav_difference PAIRS
 //
-// Every line of PAIRS is one question, and every line of the output its answer:
-//   difference FILE OTHER   the largest difference of a sample, "inf" if they differ in rate, channels or
-//   length; delay FILE REFERENCE    the frames by which FILE lags the first channels of REFERENCE, found
-//   where their
-//                           samples agree exactly, and the largest difference of a sample where both have
-//                           frames at that lag; "none" if they agree at no lag.
+// Every line of PAIRS is one question, and every line of the output its answer.
+//
+// "difference FILE OTHER": the largest difference of a sample, or "inf" if the two differ in rate, channels
+// or length.
+//
+// "delay FILE REFERENCE": the frames by which FILE lags the first channels of REFERENCE, found where their
+// samples agree exactly, and the largest difference of a sample where both have frames at that lag; "none" if
+// they agree at no lag.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,7 +62,7 @@ struct Alignment {
     return true;
   }
 
-  // The first frame of `file` (or of the reference) where a sample is not zero.
+  // The first frame of a rendering where a sample of its first `channels` is not zero.
   static std::optional<size_t> Onset(const Rendering& rendering, uint32_t channels) {
     for (size_t frame = 0; frame < rendering.frames(); ++frame)
       for (size_t channel = 0; channel < channels; ++channel)

@@ -182,7 +182,7 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
   // tone's peaks are sampled, so that even a steady tone's milliseconds differ, by 0.14 dB at most here.
   void ExpectOneSilenceAndOneRise(const Cut& cut) const {
     EXPECT_EQ(cut.silences, 1u) << "the output sounded between two silences";
-    const size_t fade = 4 * BlockFrames();
+    const size_t fade = kFadeBlocks * BlockFrames();
     double loudest = 0, fall = 0;
     size_t judged = 0;
     for (size_t frame = cut.firstEnd;
@@ -200,7 +200,9 @@ class SwitchRace : private test::ExclusiveSharing, public testing::TestWithParam
 
   void ExpectAPlanPublishedAtASeamToWaitForItsFade(std::function<void()>& seam);
 
-  // The engine's block at the stream's rate, as published; the path's delay is three of them.
+  // The engine's block at the stream's rate, as published. A switch fades over four of them, and the path
+  // delays by three: twice the block for the processing, and one for collecting it.
+  static constexpr size_t kFadeBlocks = 4, kDelayBlocks = 3;
   uint32_t BlockFrames() const { return rate <= 48000 ? 256 : rate <= 96000 ? 512 : 1024; }
 
   const uint32_t rate = GetParam();
@@ -267,7 +269,7 @@ TEST_P(SwitchRace, AChangeInTheQuietOfASwitchIsSilentForItsWholeDelayThenFadesIn
   const Cut cut = Judge();
   ExpectFades(cut);
   ExpectOneSilenceAndOneRise(cut);
-  const size_t delay = 3 * BlockFrames();
+  const size_t delay = kDelayBlocks * BlockFrames();
   std::printf("%u Hz: silent until %zu frames after the change's period began; the new path's delay is %zu\n",
               rate, cut.firstEnd - changedAt, delay);
   EXPECT_GE(cut.firstEnd, changedAt + delay) << "the output came back before the new path's delay had passed";
