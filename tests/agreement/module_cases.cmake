@@ -1,9 +1,11 @@
 # velmar_module_cases(DOCUMENT VARIABLE): every key that DOCUMENT names, each as the settings of the cases that
 # try it, in an output mode where it acts and with its module on. VARIABLE takes one entry per case,
 # MODE|USE|SETTINGS|EXPECTED, where USE is empty for the mode's usual programme and endpoint and SETTINGS are
-# separated by blanks; the case's own setting comes last. EXPECTED tells what the case renders against the same
-# settings without its own: "moves" (other samples), "default" (its value is the key's default, so the same
-# samples) or "listed" (the key cannot act in a file rendering, so the same samples; see below).
+# separated by blanks; the case's own setting comes last, and programme=KIND among them names a programme of the
+# case's own. EXPECTED tells what the case renders against the same settings without its own: "moves" (other
+# samples), "default" (its value is the key's default, so the same samples), "listed" (the key cannot act
+# there, so the same samples; see below), "allows" (the engine refuses the settings without it) or "forbids"
+# (the engine refuses the case, and renders the settings without it).
 #
 # A switch takes the value that is not its default, an integer its lowest, its highest and the value halfway
 # between, and a record the value below. A key that the document gives neither a range nor a switch, and that
@@ -13,6 +15,8 @@
 # centre take their own curves, the other channels none.
 set(velmar_curves "3,3,100,1000,8000,3,96,0,-48")
 set(velmar_optimizer_curves "${velmar_curves},3,-48,0,96,3,0,-96,0,0,0,0,0,0")
+# Every band of the regulator limited from -40 dB on, and to -28 dB, none on its own.
+set(velmar_low_tuning "3,3,100,1000,8000,3,-640,-640,-640,3,-448,-448,-448,3,0,0,0")
 
 # Settings that the document leaves without a range, and records, each at values that are not its default, and
 # the keys whose range holds values that cannot act in a file rendering, at those that can.
@@ -22,8 +26,8 @@ set(velmar_key_values
     # A file rendering is one stream, so only a limit of none turns it away.
     "max-instances|0"
     "disable-sysfx|1"
-    # A speaker endpoint takes the headphone tuning from these two; the others are its own.
-    "form-factor-override|3 5"
+    # Every form factor: each gives an endpoint of the other kind its tuning (see the contexts).
+    "form-factor-override|1 2 3 4 5 6 7 8 9 10"
     # 0 is the default; 1 ms is the shortest delay.
     "audio-sharing-latency|1 400 800"
     "ieq-bands|${velmar_curves}"
@@ -33,18 +37,29 @@ set(velmar_key_values
     "advanced-speaker-virtualizer-rendering-config|8,128,30000,8000,6000,1,2,0,3"
     "speaker-interval|2,250,400")
 
-# The keys that cannot act in a file rendering, each with the reason: KEY|REASON. Their cases must render the
-# samples of the same settings without them, so that a key that comes to act is taken off this list.
+# The keys that cannot act in a file rendering, or in the context where they are swept, each with the reason:
+# KEY|REASON. Their cases must render the samples of the same settings without them, so that a key that comes
+# to act is taken off this list.
 set(velmar_keys_without_effect
     "harmonic-bass-enable|no key sets the generator's mode, so it adds only its delay, which the rendering drops"
     "max-objects|the object passes channels only, never objects"
-    "extended-bed-enable|it only allows output mode 15, which renders nothing without it, and is swept with it")
+    "extended-bed-enable|in stereo, which it neither allows nor forbids, it changes nothing (its further cases)")
 
-# Where each module acts, by the names of its keys, first match first: REGEX MODE|USE|SETTINGS. A key that none
-# names is tried in stereo.
+# Cases beyond each key's context, MODE|USE|SETTINGS|EXPECTED each. The extended bed allows output mode 15,
+# which the engine refuses without it, and forbids the speaker pairs and crosstalk cancellers of modes 10 to 13.
+set(velmar_further_cases "15|6 speakers 4|extended-bed-enable=1|allows")
+foreach(mode RANGE 10 13)
+  list(APPEND velmar_further_cases "${mode}||extended-bed-enable=1|forbids")
+endforeach()
+
+# Where each module acts, by the names of its keys and the values, NAME=VALUE, first match first: REGEX
+# MODE|USE|SETTINGS. A key that none names is tried in stereo.
 set(velmar_key_contexts
     # The dynamics on a stereo endpoint, as most listen; bass extraction needs the LFE, and the audio optimizer
-    # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure.
+    # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure. The steering
+    # of the leveler acts where the classifier hears noise, which it tells within the second at 44.1 kHz and
+    # above (at 32 kHz, after it: the rates' turns give this case 48 kHz).
+    "^mi-qv-leveler 1||programme=noise volume-leveler-enable=1"
     "^(volume-leveler|volmax-boost|mi-qv-leveler|pregain) 1||volume-leveler-enable=1"
     "^(ieq|mi-ieq) 1||ieq-enable=1"
     # 12 dB down, where the modeler's assumed playback level can move either way. The modeler counts the postgain
@@ -57,9 +72,10 @@ set(velmar_key_contexts
     "^bass-extraction 3||bass-extraction-enable=1"
     "^audio-optimizer 3||audio-optimizer-enable=1 audio-optimizer-bands=${velmar_optimizer_curves}"
     "^graphic-equalizer 1||graphic-equalizer-enable=1 graphic-equalizer-bands=${velmar_curves}"
-    # 30 dB up, so that the struck notes drive the regulator, which limits to the tuning's thresholds; only there
-    # do the relaxation and the overdrive act.
-    "^regulator 1||system-gain=480 regulator-speaker-dist-enable=1"
+    # Thresholds 28 and 40 dB down, which the struck notes cross with 12 dB of overdrive or 9 of relaxation on
+    # top, so that every value swept limits them otherwise; a threshold raised above the ceiling of 9 dB, as
+    # the default tuning's of 0 dB is, no longer counts.
+    "^regulator 1||regulator-speaker-dist-enable=1 regulator-tuning=${velmar_low_tuning}"
     # The bypass is heard against a module at work.
     "^(bypass|disable-sysfx) 1||bass-enhancer-enable=1"
     # The surround compressor and the eye coordinates work in the speaker pairs of modes 10 and 11; the
@@ -73,9 +89,12 @@ set(velmar_key_contexts
     "^virtualizer 11||"
     "^height-filter 6||"
     "^advanced-speaker-virtualizer-start-bin 13||"
-    "^(dynamic-speaker|listener-z|speaker-interval|advanced-speaker-virtualizer-rendering|extended-bed) 15||"
-    # On a speaker endpoint, which the override can make headphones.
-    "^form-factor 8|6 speakers 2|"
+    "^(dynamic-speaker|listener-z|speaker-interval|advanced-speaker-virtualizer-rendering) 15||"
+    "^extended-bed 1||"
+    # Headphones (3) and headsets (5) give a speaker endpoint the headphone tuning, and every other form factor
+    # gives a headphone endpoint the speakers'.
+    "^form-factor-override=[35]$ 8|6 speakers 2|"
+    "^form-factor 8|6 headphones 2|"
     # Stereo input, upmixed for headphones.
     "^(surround-decoder|stereo-input-switch) 8|2 headphones 2|"
     # 5.1 on a stereo endpoint, the rest shared: a record with its matrix, though empty, is complete.
@@ -188,17 +207,6 @@ function(velmar_module_cases document variable)
       message(FATAL_ERROR
               "${document} tells no range of ${name}: give the values to try in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
     endif()
-    set(context "1||")
-    foreach(candidate IN LISTS velmar_key_contexts)
-      string(REGEX MATCH "^([^ ]+) (.*)$" candidate "${candidate}")
-      set(found "${CMAKE_MATCH_2}")
-      if(name MATCHES "${CMAKE_MATCH_1}")
-        set(context "${found}")
-        break()
-      endif()
-    endforeach()
-    # The module's own switch, where the case sets it, is the case's.
-    string(REGEX REPLACE "(^|[| ])${name}=[^ ]*" "\\1" context "${context}")
     set(listed FALSE)
     foreach(without IN LISTS velmar_keys_without_effect)
       if(without MATCHES "^${name}\\|")
@@ -207,6 +215,17 @@ function(velmar_module_cases document variable)
     endforeach()
     separate_arguments(tries UNIX_COMMAND "${tries}")
     foreach(value IN LISTS tries)
+      set(context "1||")
+      foreach(candidate IN LISTS velmar_key_contexts)
+        string(REGEX MATCH "^([^ ]+) (.*)$" candidate "${candidate}")
+        set(found "${CMAKE_MATCH_2}")
+        if("${name}=${value}" MATCHES "${CMAKE_MATCH_1}")
+          set(context "${found}")
+          break()
+        endif()
+      endforeach()
+      # The module's own switch, where the case sets it, is the case's.
+      string(REGEX REPLACE "(^|[| ])${name}=[^ ]*" "\\1" context "${context}")
       if(listed)
         set(expected listed)
       elseif(value STREQUAL default)
@@ -218,5 +237,6 @@ function(velmar_module_cases document variable)
       list(APPEND cases "${case}|${expected}")
     endforeach()
   endforeach()
+  list(APPEND cases ${velmar_further_cases})
   set(${variable} "${cases}" PARENT_SCOPE)
 endfunction()

@@ -1,6 +1,7 @@
-// Writes the first part of the test programme, or struck notes, as a float WAV file for the DLL to render:
+// Writes the first part of the test programme, struck notes or noise, as a float WAV file for the DLL to
+// render:
 //
-//   programme_wav FILE RATE CHANNELS MILLISECONDS [notes]
+//   programme_wav FILE RATE CHANNELS MILLISECONDS [notes|noise]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 
 #include "standin/wav/wav_writer.h"
 #include "tests/support/fullest_chain.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -37,18 +39,29 @@ test::Audio struck_notes(uint32_t channels, uint32_t rate, size_t frames) {
   return audio;
 }
 
+// Pink noise of each channel's own at -20 dBFS, which the classifier takes for noise: what the leveler's
+// steering acts on.
+test::Audio noise(uint32_t channels, uint32_t rate, size_t frames) {
+  test::Audio audio;
+  for (uint32_t channel = 0; channel < channels; ++channel)
+    audio.push_back(test::pink_noise(-20, frames, rate, 1 + channel));
+  return audio;
+}
+
 }  // namespace
 
 int main(int count, char** arguments) try {
-  if (count != 5 && !(count == 6 && std::string_view(arguments[5]) == "notes")) {
-    std::fputs("usage: programme_wav FILE RATE CHANNELS MILLISECONDS [notes]\n", stderr);
+  const std::string_view kind = count == 6 ? arguments[5] : "";
+  if ((count != 5 && count != 6) || !(kind.empty() || kind == "notes" || kind == "noise")) {
+    std::fputs("usage: programme_wav FILE RATE CHANNELS MILLISECONDS [notes|noise]\n", stderr);
     return EXIT_FAILURE;
   }
   const auto number = [&](int index) { return static_cast<uint32_t>(std::stoul(arguments[index])); };
   const uint32_t rate = number(2), channels = number(3);
   const size_t frames = size_t{rate} * number(4) / 1000;
-  const test::Audio& programme =
-      count == 6 ? struck_notes(channels, rate, frames) : test::programme(channels, rate);
+  const test::Audio& programme = kind == "notes"   ? struck_notes(channels, rate, frames)
+                                 : kind == "noise" ? noise(channels, rate, frames)
+                                                   : test::programme(channels, rate);
   if (frames > programme.front().size()) throw std::out_of_range("the programme is shorter");
 
   test::Signal interleaved;

@@ -2,13 +2,16 @@
 #       [-DBASELINES=TRUE -DDIFFERENCE=...] -P render_sweep.cmake
 # Renders every job of JOBS, a line of NAME RATE CHANNELS ENDPOINT ENDPOINT-CHANNELS [SETTING]... each, through
 # the x86-64 and the ARM64 render_jobs.exe, one start of each Wine for all, and demands the same file of both.
-# KIND chooses the programme that programme_wav writes.
+# KIND chooses the programme that programme_wav writes; a job may choose its own with programme=KIND among its
+# settings, which is not passed on.
 #
 # With BASELINES, a line begins with what the job must render against its own settings without the last, which
-# the x86-64 DLL renders too: "moves" other samples, "default" or "listed" the same (module_cases.cmake tells
-# why). DIFFERENCE is wav_difference, which measures how far they lie apart. Where a rendering shares channels,
-# the endpoint's must be those of the same rendering without sharing into an endpoint that has all of the
-# record's channels, delayed by exactly what GetLatency tells beyond it.
+# the x86-64 DLL renders too: "moves" other samples, by at least kLeastMove, "default" or "listed" the same
+# (module_cases.cmake tells why); "allows" that the engine refuses the settings without the last, and "forbids"
+# that it refuses the job, on both DLLs, and renders those without. DIFFERENCE is wav_difference, which
+# measures how far they lie apart. Where a rendering shares channels, the endpoint's must be those of the same
+# rendering without sharing into an endpoint that has all of the record's channels, delayed by exactly what
+# GetLatency tells beyond it.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${FOLDER})
@@ -16,6 +19,9 @@ file(MAKE_DIRECTORY ${FOLDER}/x64 ${FOLDER}/arm64)
 file(STRINGS ${JOBS} jobs)
 
 include(${CMAKE_CURRENT_LIST_DIR}/rendering.cmake)
+
+# -100 dBFS: far above the rounding by which a setting that does nothing can still move a sample.
+set(kLeastMove 1e-5)
 
 # fail_in LIST TEXT: a failure that names the entries of LIST, if it has any.
 function(fail_in list text)
@@ -54,6 +60,8 @@ function(shared_reference rest variable)
 endfunction()
 
 set(names)
+# The renderings that the engine must refuse, as x64/NAME, arm64/NAME or base/BASELINE.
+set(refused)
 set(x64_jobs)
 set(arm64_jobs)
 set(extra)
@@ -80,10 +88,18 @@ foreach(job IN LISTS jobs)
     list(POP_FRONT fields expected)
   endif()
   list(POP_FRONT fields name rate channels)
+  set(kind ${KIND})
+  foreach(field IN LISTS fields)
+    if(field MATCHES "^programme=(.+)$")
+      set(kind ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(FILTER fields EXCLUDE REGEX "^programme=")
   list(JOIN fields " " rest)
-  set(programme in-${rate}-${channels}.wav)
+  string(JOIN "-" programme in ${rate} ${channels} ${kind})
+  set(programme ${programme}.wav)
   if(NOT EXISTS ${FOLDER}/${programme})
-    run("The programme" ${PROGRAMME} ${programme} ${rate} ${channels} ${MILLISECONDS} ${KIND})
+    run("The programme" ${PROGRAMME} ${programme} ${rate} ${channels} ${MILLISECONDS} ${kind})
   endif()
   list(APPEND names ${name})
   string(APPEND x64_jobs "${programme} x64/${name}.wav ${rest}\n")
@@ -95,6 +111,13 @@ foreach(job IN LISTS jobs)
     add_rendering(baseline ${programme} "${without}")
     set(expected_${name} ${expected})
     set(baseline_${name} base/${baseline})
+    if(expected STREQUAL "allows")
+      list(APPEND refused base/${baseline})
+      continue()
+    elseif(expected STREQUAL "forbids")
+      list(APPEND refused x64/${name} arm64/${name})
+      continue()
+    endif()
     ask(difference x64/${name} base/${baseline})
     # Where channels are shared, the endpoint's are those of the rendering without sharing, delayed.
     foreach(rendering x64/${name} base/${baseline})
@@ -115,13 +138,49 @@ file(MAKE_DIRECTORY ${FOLDER}/base)
 file(WRITE ${FOLDER}/x64.txt "${x64_jobs}")
 file(WRITE ${FOLDER}/arm64.txt "${arm64_jobs}")
 
-run("x86-64" ${WINE} ${X64} x64.txt)
+# render WHAT JOBS COMMAND...: runs render_jobs on JOBS, shows what it printed, and stops unless the engine
+# refused exactly the renderings that `refused` names: render_jobs tells the engine's error on the job's line
+# and fails. What it printed is left in run_output.
+function(render what jobs)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${FOLDER} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  message(STATUS "${what}: ${output}")
+  file(STRINGS ${FOLDER}/${jobs} lines)
+  set(refusals 0)
+  set(unexpected)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[^ ]+ ([^ ]+)\\.wav .*" "\\1" rendering "${line}")
+    string(FIND "\n${output}" "\n${line}: error: the engine cannot render " refusal)
+    string(FIND "\n${output}" "\n${line}: error: " error)
+    string(FIND "\n${output}" "\n${line}: " told)
+    if(rendering IN_LIST refused)
+      set(refusals 1)
+      if(refusal EQUAL -1)
+        list(APPEND unexpected "${rendering} (not refused by the engine)")
+      endif()
+    elseif(NOT error EQUAL -1)
+      list(APPEND unexpected "${rendering} (failed)")
+    elseif(told EQUAL -1)
+      list(APPEND unexpected "${rendering} (not told of)")
+    endif()
+  endforeach()
+  # render_jobs fails where a job fails, and in no other way.
+  if(unexpected OR NOT result EQUAL refusals)
+    message(FATAL_ERROR "${what} failed (${result}) in ${unexpected}")
+  endif()
+  set(run_output "${output}" PARENT_SCOPE)
+endfunction()
+
+render("x86-64" x64.txt ${WINE} ${X64} x64.txt)
 set(x64_output "${run_output}")
-run("ARM64" ${WINE} --arm64 ${ARM64} arm64.txt)
+render("ARM64" arm64.txt ${WINE} --arm64 ${ARM64} arm64.txt)
 
 set(silent)
 set(different)
 foreach(name IN LISTS names)
+  if(x64/${name} IN_LIST refused)
+    continue()
+  endif()
   silent_middle(${FOLDER}/x64/${name}.wav quiet)
   if(quiet)
     list(APPEND silent ${name})
@@ -205,11 +264,21 @@ if(BASELINES)
   set(moved_in_delay 0)
   set(kept_default 0)
   set(kept_listed 0)
+  set(allowed 0)
+  set(forbidden 0)
   set(least)
   set(least_delay)
   set(still)
+  set(faint)
   set(stirred)
   foreach(name IN LISTS names)
+    if(expected_${name} STREQUAL "allows")
+      math(EXPR allowed "${allowed} + 1")
+      continue()
+    elseif(expected_${name} STREQUAL "forbids")
+      math(EXPR forbidden "${forbidden} + 1")
+      continue()
+    endif()
     set(difference ${answer_difference_x64/${name}})
     set(delay_moved 0)
     if(DEFINED delay_x64/${name} AND DEFINED delay_${baseline_${name}})
@@ -217,7 +286,7 @@ if(BASELINES)
       string(REGEX REPLACE "^-" "" delay_moved ${delay_moved})
     endif()
     if(expected_${name} STREQUAL "moves")
-      if(NOT difference EQUAL 0)
+      if(difference GREATER_EQUAL kLeastMove)
         math(EXPR moved "${moved} + 1")
         if("${least}" STREQUAL "" OR difference LESS least)
           set(least ${difference})
@@ -229,6 +298,8 @@ if(BASELINES)
           set(least_delay ${delay_moved})
           set(least_delay_name ${name})
         endif()
+      elseif(difference GREATER 0)
+        list(APPEND faint "${name} (by ${difference})")
       else()
         list(APPEND still ${name})
       endif()
@@ -246,8 +317,14 @@ if(BASELINES)
     message(STATUS "${moved_in_delay} cases moved in their delay alone, the least by ${least_delay} frames "
                    "(${least_delay_name})")
   endif()
-  message(STATUS "${kept_default} cases at their key's default and ${kept_listed} of keys that cannot act in a "
-                 "file rendering rendered the same samples")
+  message(STATUS "${kept_default} cases at their key's default and ${kept_listed} of keys that cannot act there "
+                 "rendered the same samples")
+  if(allowed OR forbidden)
+    message(STATUS "${allowed} cases rendered what the engine refuses without their own setting, and it refused "
+                   "${forbidden} that it renders without")
+  endif()
+  fail_in(faint "These renderings move from the same settings without their own by less than ${kLeastMove}, as "
+                "rounding can")
   fail_in(still "These renderings are those of the same settings without their own")
   fail_in(stirred "These renderings should be those of the same settings without their own")
 endif()
