@@ -26,7 +26,7 @@ set(velmar_key_values
     # A file rendering is one stream, so only a limit of none turns it away.
     "max-instances|0"
     "disable-sysfx|1"
-    # Every form factor: each gives an endpoint of the other kind its tuning (see the contexts).
+    # Every form factor, each on the endpoint whose tuning it changes (see the contexts).
     "form-factor-override|1 2 3 4 5 6 7 8 9 10"
     # 0 is the default; 1 ms is the shortest delay.
     "audio-sharing-latency|1 400 800"
@@ -43,7 +43,7 @@ set(velmar_key_values
 set(velmar_keys_without_effect
     "harmonic-bass-enable|no key sets the generator's mode, so it adds only its delay, which the rendering drops"
     "max-objects|the object passes channels only, never objects"
-    "extended-bed-enable|in stereo, which it neither allows nor forbids, it changes nothing (its further cases)")
+    "extended-bed-enable|it allows output mode 15 and forbids 10 to 13 (the further cases), and leaves stereo alone")
 
 # Cases beyond each key's context, MODE|USE|SETTINGS|EXPECTED each. The extended bed allows output mode 15,
 # which the engine refuses without it, and forbids the speaker pairs and crosstalk cancellers of modes 10 to 13.
@@ -57,8 +57,8 @@ endforeach()
 set(velmar_key_contexts
     # The dynamics on a stereo endpoint, as most listen; bass extraction needs the LFE, and the audio optimizer
     # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure. The steering
-    # of the leveler acts where the classifier hears noise, which it tells within the second at 44.1 kHz and
-    # above (at 32 kHz, after it: the rates' turns give this case 48 kHz).
+    # of the leveler acts where the classifier hears noise, which it tells within the programme's second from
+    # 44.1 kHz up; at 32 kHz it takes longer, and the rates' turns give this case 48 kHz.
     "^mi-qv-leveler 1||programme=noise volume-leveler-enable=1"
     "^(volume-leveler|volmax-boost|mi-qv-leveler|pregain) 1||volume-leveler-enable=1"
     "^(ieq|mi-ieq) 1||ieq-enable=1"
@@ -72,9 +72,9 @@ set(velmar_key_contexts
     "^bass-extraction 3||bass-extraction-enable=1"
     "^audio-optimizer 3||audio-optimizer-enable=1 audio-optimizer-bands=${velmar_optimizer_curves}"
     "^graphic-equalizer 1||graphic-equalizer-enable=1 graphic-equalizer-bands=${velmar_curves}"
-    # Thresholds 28 and 40 dB down, which the struck notes cross with 12 dB of overdrive or 9 of relaxation on
-    # top, so that every value swept limits them otherwise; a threshold raised above the ceiling of 9 dB, as
-    # the default tuning's of 0 dB is, no longer counts.
+    # Thresholds 40 and 28 dB down, which the struck notes cross with all 12 dB of overdrive or 9 of relaxation
+    # on top, so that every value swept limits them otherwise. A threshold raised above the ceiling (9 dB, and
+    # less while the output limiter cuts) no longer counts, as the default tuning's at full scale soon are.
     "^regulator 1||regulator-speaker-dist-enable=1 regulator-tuning=${velmar_low_tuning}"
     # The bypass is heard against a module at work.
     "^(bypass|disable-sysfx) 1||bass-enhancer-enable=1"

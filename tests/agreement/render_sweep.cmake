@@ -323,8 +323,7 @@ if(BASELINES)
     message(STATUS "${allowed} cases rendered what the engine refuses without their own setting, and it refused "
                    "${forbidden} that it renders without")
   endif()
-  fail_in(faint "These renderings move from the same settings without their own by less than ${kLeastMove}, as "
-                "rounding can")
+  fail_in(faint "These renderings move by less than ${kLeastMove}, as rounding can, from the settings without their own")
   fail_in(still "These renderings are those of the same settings without their own")
   fail_in(stirred "These renderings should be those of the same settings without their own")
 endif()
