@@ -72,10 +72,11 @@ set(velmar_key_contexts
     "^bass-extraction 3||bass-extraction-enable=1"
     "^audio-optimizer 3||audio-optimizer-enable=1 audio-optimizer-bands=${velmar_optimizer_curves}"
     "^graphic-equalizer 1||graphic-equalizer-enable=1 graphic-equalizer-bands=${velmar_curves}"
-    # Thresholds 40 and 28 dB down, which the struck notes cross with all 12 dB of overdrive or 9 of relaxation
-    # on top, so that every value swept limits them otherwise. A threshold raised above the ceiling (9 dB, and
-    # less while the output limiter cuts) no longer counts, as the default tuning's at full scale soon are.
-    "^regulator 1||regulator-speaker-dist-enable=1 regulator-tuning=${velmar_low_tuning}"
+    # 30 dB up, so that the struck notes drive the regulator and the output limiter, over thresholds 40 and 28 dB
+    # down, which the notes cross with all 12 dB of overdrive or 9 of relaxation on top: every value swept limits
+    # them otherwise. A threshold above the ceiling, which comes down while the output limiter cuts, no longer
+    # counts, and the default tuning's, at full scale, soon lie above it.
+    "^regulator 1||system-gain=480 regulator-speaker-dist-enable=1 regulator-tuning=${velmar_low_tuning}"
     # The bypass is heard against a module at work.
     "^(bypass|disable-sysfx) 1||bass-enhancer-enable=1"
     # The surround compressor and the eye coordinates work in the speaker pairs of modes 10 and 11; the
