@@ -89,10 +89,11 @@ class LogReview {
   std::string m_firstSharingError;
 };
 
-// Runs on into silence for the processing latency and drops as much at the start, so that the files line up.
+// Runs on into silence for the whole latency, so that the last input frame reaches the file, and drops the
+// processing's at the start, so that the files line up. What stays of the latency makes the output longer.
 // Returns the time that the object took.
-Seconds Pump(const Job& job, uint64_t latency, WavReader& reader, Stream& stream, WavWriter& writer,
-             LogReview& review) {
+Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
+             WavWriter& writer, LogReview& review) {
   const uint32_t period = job.period ? job.period : stream.DefaultPeriod();
   const uint64_t total = reader.Frames() + latency;
   std::vector<float> input(size_t{period} * reader.Channels()), output(size_t{period} * job.outputChannels);
@@ -106,7 +107,7 @@ Seconds Pump(const Job& job, uint64_t latency, WavReader& reader, Stream& stream
     review();
 
     const uint64_t end = std::min<uint64_t>(period, total - frame);
-    const uint64_t begin = std::min(end, latency - std::min(latency, frame));
+    const uint64_t begin = std::min(end, dropped - std::min(dropped, frame));
     writer.Write(std::span(output).subspan(begin * job.outputChannels, (end - begin) * job.outputChannels));
     progress.Show(frame, total);
   }
@@ -127,8 +128,9 @@ void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
 constexpr InitForm kForm = InitForm::kSecond;
 
 // The object tells one latency, audio sharing's delay included, and the endpoint plays that delay: the file
-// keeps it, and loses the processing's alone. An object with the same settings, sharing off, tells that one;
-// nothing, if the job does not name sharing. Its log is left out, as the rendering's repeats it.
+// keeps it, and is longer by it, and loses the processing's alone. An object with the same settings, sharing
+// off, tells that one; nothing, if the job does not name sharing. Its log is left out, as the rendering's
+// repeats it.
 std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const StreamFormat& format) {
   constexpr char kSharing[] = "audio-sharing-enable";
   if (std::ranges::none_of(job.assignments,
@@ -181,8 +183,8 @@ std::string Render(const Job& job) {
   const uint64_t frames = reader->Frames();
   const uint32_t latency = stream.LatencyFrames();
   const uint32_t processing = std::min(latency, unshared.value_or(latency));
-  WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames);
-  const Seconds busy = Pump(job, processing, *reader, stream, writer, review);
+  WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames + (latency - processing));
+  const Seconds busy = Pump(job, latency, processing, *reader, stream, writer, review);
   stream.Unlock();
   review();
   reader.reset();  // the output may replace it

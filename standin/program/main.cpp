@@ -84,8 +84,10 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   app.allow_windows_style_options(false);  // or a path that begins with a slash would be an option
   app.footer(SettingsHelp());
   app.add_option("IN", input, "16-, 24- or 32-bit PCM or float WAV, of 1, 2, 4, 6 or 8 channels")->required();
-  app.add_option("OUT", output,
-                 "Float WAV of the same length, with the latency taken out but audio sharing's")
+  app.add_option(
+         "OUT", output,
+         "Float WAV of the whole input, with the latency taken out but audio sharing's, which makes it "
+         "longer")
       ->required();
   app.add_option("--endpoint", endpoint, "What the audio is played on (default: speakers)")
       ->check(CLI::IsMember({"speakers", "headphones"}));

@@ -142,40 +142,25 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
 }
 
 // Nothing reads the shared channels, so the block fills again and again, and the object clears it each time
-// and goes on. The file is whole, and holds the endpoint's channels as the endpoint plays them: as late as
-// the sharing latency asks. They are set against the same engine output on an endpoint of all six channels,
-// which shares none.
+// and goes on. The file holds the endpoint's channels as the endpoint plays them: as late as the sharing
+// latency asks, and longer than the input by that latency, so that the last input frame's output is in it.
+// They are set against the same engine output on an endpoint of all six channels, which shares none.
 TEST_F(Program, RendersAudioSharingWithNoPeerDelayedByItsLatency) {
   const ExclusiveSharing sharing;
   constexpr size_t kFrames = 24000, kAll = 6, kMain = 2;
-  constexpr size_t kDelay = 4800;  // 100 ms at 48 kHz
   const std::string kBlockIsFull = "Shared memory buffer full, clear all data in shared memory and retry";
   WriteWav("in.wav", 48000, kAll, white_noise(-30, kAll * kFrames));
-  const std::wstring shares =
-      L" --set output-mode=3,6,0 --set audio-sharing-enable=1 --set audio-sharing-latency=100";
   const Outcome plain = Run(L"in.wav plain.wav --channels 6 --set output-mode=3,6,0");
-  const Outcome shared = Run(L"in.wav shared.wav" + shares);
-  const Outcome logged = Run(L"in.wav logged.wav --log" + shares);
   ASSERT_EQ(plain.exitCode, 0) << plain.text;
-  ASSERT_EQ(shared.exitCode, 0) << shared.text;
-  ASSERT_EQ(logged.exitCode, 0) << logged.text;
+  const Signal all = ReadWav("plain.wav");
+  ASSERT_EQ(all.size(), kAll * kFrames);
 
-  // Once as a note, and every time in the log.
   const auto count = [&](const std::string& text) {
     size_t found = 0;
     for (size_t at = text.find(kBlockIsFull); at != std::string::npos; at = text.find(kBlockIsFull, at + 1))
       ++found;
     return found;
   };
-  EXPECT_EQ(count(shared.text), 1u) << shared.text;
-  EXPECT_NE(shared.text.find("note: "), std::string::npos) << shared.text;
-  EXPECT_GT(count(logged.text), 1u);
-  const Signal all = ReadWav("plain.wav"), output = ReadWav("shared.wav");
-  EXPECT_TRUE(ReadWav("logged.wav") == output);
-
-  // The delay from where each output first sounds, and from the latencies that the object tells. Ahead of the
-  // delayed audio comes what the engine gives before it, which a rendering that shares nothing drops with its
-  // latency: far below that.
   const float audible = amplitude_from_db(-60);
   const auto onset = [&](const Signal& signal, size_t channels) {
     const auto loud = std::ranges::find_if(signal, [&](float sample) { return std::abs(sample) > audible; });
@@ -185,29 +170,58 @@ TEST_F(Program, RendersAudioSharingWithNoPeerDelayedByItsLatency) {
     const size_t at = text.find("latency ");
     return at == std::string::npos ? 0 : std::stoul(text.substr(at + 8));
   };
-  ASSERT_EQ(output.size(), kMain * kFrames);
-  ASSERT_EQ(all.size(), kAll * kFrames);
-  const size_t delay = onset(output, kMain) - onset(all, kAll);
-  EXPECT_EQ(delay, kDelay);
-  EXPECT_EQ(latency(shared.text) - latency(plain.text), kDelay) << shared.text << plain.text;
 
-  const double leadIn = peak(Samples(output).first(kMain * kDelay));
-  size_t loud = 0, unlike = 0;
-  for (size_t frame = kDelay; frame < kFrames; ++frame) {
-    for (size_t c = 0; c < kMain; ++c) {
-      const float expected = all[(frame - kDelay) * kAll + c];
-      loud += std::abs(expected) > audible;
-      unlike += output[frame * kMain + c] != expected;
+  // In milliseconds, and in frames at 48 kHz: a short delay, and the longest that the object takes.
+  const std::pair<const wchar_t*, size_t> delays[] = {{L"100", 4800}, {L"800", 38400}};
+  for (const auto& [milliseconds, kDelay] : delays) {
+    SCOPED_TRACE(kDelay);
+    const std::wstring shares =
+        L" --set output-mode=3,6,0 --set audio-sharing-enable=1 --set audio-sharing-latency=" +
+        std::wstring(milliseconds);
+    const Outcome shared = Run(L"in.wav shared.wav" + shares);
+    const Outcome logged = Run(L"in.wav logged.wav --log" + shares);
+    ASSERT_EQ(shared.exitCode, 0) << shared.text;
+    ASSERT_EQ(logged.exitCode, 0) << logged.text;
+
+    // Once as a note, and every time in the log.
+    EXPECT_EQ(count(shared.text), 1u) << shared.text;
+    EXPECT_NE(shared.text.find("note: "), std::string::npos) << shared.text;
+    EXPECT_GT(count(logged.text), 1u);
+    const Signal output = ReadWav("shared.wav");
+    EXPECT_TRUE(ReadWav("logged.wav") == output);
+
+    // The delay from where each output first sounds, and from the latencies that the object tells. Ahead of
+    // the delayed audio comes what the engine gives before it, which a rendering that shares nothing drops
+    // with its latency: far below that.
+    const size_t frames = kFrames + kDelay;
+    ASSERT_EQ(output.size(), kMain * frames);
+    const size_t delay = onset(output, kMain) - onset(all, kAll);
+    EXPECT_EQ(delay, kDelay);
+    EXPECT_EQ(latency(shared.text) - latency(plain.text), kDelay) << shared.text << plain.text;
+
+    const double leadIn = peak(Samples(output).first(kMain * kDelay));
+    size_t loud = 0, unlike = 0;
+    for (size_t frame = kDelay; frame < frames; ++frame) {
+      for (size_t c = 0; c < kMain; ++c) {
+        const float expected = all[(frame - kDelay) * kAll + c];
+        loud += std::abs(expected) > audible;
+        unlike += output[frame * kMain + c] != expected;
+      }
     }
+    // The output of the last input frame, sounding, as the file's last.
+    const Samples last = Samples(output).last(kMain),
+                  lastPlain = Samples(all).subspan(kAll * (kFrames - 1), kMain);
+    std::printf(
+        "%zu frames in, %zu out, %zu late, the lead-in at %.1f dB; of %zu samples after it %zu loud, %zu "
+        "unlike; the last frame %g, %g where the plain one has %g, %g; %zu notes\n",
+        kFrames, output.size() / kMain, delay, db_from_amplitude(leadIn), kMain * kFrames, loud, unlike,
+        last[0], last[1], lastPlain[0], lastPlain[1], count(logged.text));
+    EXPECT_LT(leadIn, audible);
+    EXPECT_EQ(unlike, 0u);
+    EXPECT_GT(loud, kMain * kFrames * 9 / 10);
+    EXPECT_TRUE(std::ranges::equal(last, lastPlain));
+    EXPECT_GT(peak(last), audible);
   }
-  std::printf(
-      "%zu frames, %zu late, the lead-in at %.1f dB; of %zu samples after it %zu loud, %zu unlike; %zu "
-      "notes\n",
-      kFrames, delay, db_from_amplitude(leadIn), kMain * (kFrames - kDelay), loud, unlike,
-      count(logged.text));
-  EXPECT_LT(leadIn, audible);
-  EXPECT_EQ(unlike, 0u);
-  EXPECT_GT(loud, kMain * (kFrames - kDelay) * 9 / 10);
 }
 
 TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
