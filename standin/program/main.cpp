@@ -17,6 +17,7 @@
 #include "standin/log_listener.h"
 #include "standin/program/demo.h"
 #include "standin/program/job.h"
+#include "standin/program/setting_check.h"
 #include "standin/services.h"
 #include "standin/settings.h"
 #include "standin/wav/wav_format.h"
@@ -42,7 +43,8 @@ std::string SettingsHelp() {
   constexpr size_t kNameWidth = 47;
   std::string help = "Settings (in a record, N is the number of bands, and opens each list):\n";
   for (const Setting& setting : Settings()) {
-    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.values + "\n";
+    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
+            "\n";
   }
   return help + kExamples;
 }
@@ -109,7 +111,8 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   job.input = FromUtf8(input);
   job.output = FromUtf8(output);
   job.headphones = endpoint == "headphones";
-  for (const std::string& text : assignments) job.assignments.push_back(ParseAssignment(text));
+  for (const std::string& text : assignments)
+    CheckSetting(job.assignments.emplace_back(ParseAssignment(text)));
   return job;
 }
 
