@@ -70,7 +70,7 @@ std::vector<Setting> ListSettings() {
       Integer("stereo-input-switch", kStereoInputSwitchKey, kSwitch, "keeps stereo input in output mode 1"),
       Integer("spatial-enable", kSpatialEnableKey, kSwitch, "suspends audio sharing"),
       Integer("audio-sharing-enable", kAudioSharingEnableKey, kSwitch, "switch"),
-      Integer("audio-sharing-latency", kAudioSharingLatencyKey, {0, 800}, "ms"),
+      Integer("audio-sharing-latency", kAudioSharingLatencyKey, {0, kMaxAudioSharingLatencyMs}, "ms"),
       Integer("bypass", PKEY_HUX2_BypassFlag, kSwitch, "switch"),
       Integer("max-instances", PKEY_HUX2_MaxInstances, {}, "streams that are processed at once"),
       Integer("form-factor-override", PKEY_HUX2_FormFactorOverride, {1, 10},

@@ -41,7 +41,7 @@ Examples:
 
 std::string SettingsHelp() {
   constexpr size_t kNameWidth = 47;
-  std::string help = "Settings (in a record, N is the number of bands, and opens each list):\n";
+  std::string help = "Settings (in a record, N is the number of bands, or of values, and opens each list):\n";
   for (const Setting& setting : Settings()) {
     help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
             "\n";

@@ -65,19 +65,18 @@ class Check {
     if (!m_setting.range.Holds(static_cast<int32_t>(record.bandCount)))
       Refuse("the band count " + std::to_string(record.bandCount) + " lies outside " +
              m_setting.range.Text());
-    // The first array that does not fit is the one where a record of the arrays before it is complete, and
-    // one of them too is not.
+    // The first array that does not fit: the record cut before it is complete, and cut after it is not.
     for (size_t count = 1; !record.complete && count <= arrays.size(); ++count) {
       if (!DecodeBandRecord(m_blob, count).complete)
         CutOff(DecodeBandRecord(m_blob, count - 1).length, "the " + arrays[count - 1]->name + " are");
     }
-    // The object drops a record with a short array, the engine reads no more values than there are bands, and
-    // an empty array counts as none.
     const bool usable = IsUsable(record);
     for (size_t i = 0; i < arrays.size(); ++i) {
       const size_t size = record.arrays[i].size();
-      if (size > record.bandCount || (size == 0 && !arrays[i]->mayBeEmpty) ||
-          (size < record.bandCount && !usable)) {
+      const bool dropped = !usable && size != 0 && size < record.bandCount;  // the object's own rule
+      const bool unread = size > record.bandCount;                           // the engine reads one per band
+      const bool none = size == 0 && !arrays[i]->mayBeEmpty;                 // the object passes nothing on
+      if (dropped || unread || none) {
         Refuse("the " + arrays[i]->name + " array holds " + Count(size, "value") + " where the record has " +
                Count(record.bandCount, "band"));
       }
