@@ -95,7 +95,8 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
       ->check(CLI::IsMember({"speakers", "headphones"}));
   app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
       ->check(CLI::IsMember({1, 2, 4, 6, 8}));
-  app.add_option("--set", assignments, "A setting below, or a pid of HuxParameterSet; may be repeated")
+  app.add_option("--set", assignments,
+                 "A setting below, in its range, or a pid of HuxParameterSet, unchecked; may be repeated")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")
