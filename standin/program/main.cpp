@@ -17,6 +17,7 @@
 #include "standin/log_listener.h"
 #include "standin/program/demo.h"
 #include "standin/program/job.h"
+#include "standin/program/setting_check.h"
 #include "standin/services.h"
 #include "standin/settings.h"
 #include "standin/wav/wav_format.h"
@@ -40,9 +41,10 @@ Examples:
 
 std::string SettingsHelp() {
   constexpr size_t kNameWidth = 47;
-  std::string help = "Settings (in a record, N is the number of bands, and opens each list):\n";
+  std::string help = "Settings (in a record, N is the number of bands, or of values, and opens each list):\n";
   for (const Setting& setting : Settings()) {
-    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.values + "\n";
+    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
+            "\n";
   }
   return help + kExamples;
 }
@@ -93,7 +95,8 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
       ->check(CLI::IsMember({"speakers", "headphones"}));
   app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
       ->check(CLI::IsMember({1, 2, 4, 6, 8}));
-  app.add_option("--set", assignments, "A setting below, or a pid of HuxParameterSet; may be repeated")
+  app.add_option("--set", assignments,
+                 "A setting below, in its range, or a pid of HuxParameterSet, unchecked; may be repeated")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")
@@ -109,7 +112,8 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   job.input = FromUtf8(input);
   job.output = FromUtf8(output);
   job.headphones = endpoint == "headphones";
-  for (const std::string& text : assignments) job.assignments.push_back(ParseAssignment(text));
+  for (const std::string& text : assignments)
+    CheckSetting(job.assignments.emplace_back(ParseAssignment(text)));
   return job;
 }
 

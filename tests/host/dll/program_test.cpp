@@ -141,6 +141,77 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5);
 }
 
+// A setting given by name that the object would clamp, change or drop is refused before anything renders,
+// with what it takes; each row breaks one rule, by one step where it is a limit. The same keys at their
+// limits and well-formed records pass, and so does a pid given by number, as a registry would hand it over.
+TEST_F(Program, RefusesSettingsThatTheObjectWouldNotTakeAsGiven) {
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 2400));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::string eq = "graphic-equalizer-bands=";
+  const std::pair<std::string, const char*> refused[] = {
+      {"system-gain=481", "takes -2080..480, 1/16 dB"},
+      {"system-gain=-2081", "takes -2080..480, 1/16 dB"},
+      {"audio-sharing-latency=801", "takes 0..800, ms"},
+      {"max-objects=-1", "takes 0 or more"},
+      {"volume-leveler-enable=1,1", "it takes one value"},
+      {"output-mode=16", "MODE (0..15)"},
+      {eq + "21", "the band count 21 lies outside 1..20"},
+      {eq + "2", "the frequencies are missing"},
+      {eq + "2,2,100", "the frequencies are cut off: 2 counted, 1 given"},
+      {eq + "2,2,100,8000,1,96", "the gains array holds 1 value where the record has 2 bands"},
+      {eq + "2,3,100,1000,8000,2,96,-48",
+       "the frequencies array holds 3 values where the record has 2 bands"},
+      {eq + "2,2,100,8000,2,96,-48,5", "1 word too many after the gains"},
+      {eq + "2,2,8000,100,2,96,-48", "the frequencies must rise"},
+      {eq + "2,2,19,8000,2,96,-48", "the frequencies hold 19, outside 20..20000"},
+      {eq + "2,2,100,8000,2,577,-48", "the gains hold 577, outside -576..576"},
+      {"regulator-tuning=1,1,100,1,-10,1,-5,1,2", "the isolated bands hold 2, outside 0..1"},
+      {"audio-optimizer-bands=1,1,100,1,6,0,0,0,0,0,0", "the gains are missing"},
+      {"output-mode=3,6", "the mix matrix's count is missing"},
+      {"output-mode=3,2,11,16384,0,16384,0,16384,0,0,16384,0,16384,0",
+       "holds 11 gains where mode 3 into 2 "
+       "outputs reads 12"},
+      {"output-mode=1,2,4,16385,0,0,16384", "the matrix hold 16385, outside 0..16384"},
+      {"output-mode=3,6,0,0", "1 word too many after the mix matrix"},
+      {"output-mode=3,11,0", "the outputs hold 11, outside 1..10"},
+      {"speaker-interval=3,100,100,100", "the array holds 3 values where it takes 1..2"},
+      {"advanced-speaker-virtualizer-rendering-config=8,103,32568,6698,5090,1,1,1,4",
+       "the modes hold 4, "
+       "outside 0..3"},
+  };
+  for (const auto& [setting, reason] : refused) {
+    const Outcome outcome = Run(L"in.wav out.wav --set " + std::wstring(setting.begin(), setting.end()));
+    const std::string name = setting.substr(0, setting.find('='));
+    EXPECT_EQ(outcome.exitCode, 1) << setting;
+    EXPECT_NE(outcome.text.find("--set " + setting + " is refused: "), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(reason), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(name + " takes "), std::string::npos) << outcome.text;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f}) << setting;
+  }
+
+  // A mode that the endpoint's channels do not suit gives way to the plain one, as --help says.
+  const wchar_t* const accepted[] = {
+      L"--set system-gain=-2080 --set system-gain=480 --set audio-sharing-latency=800 --set max-objects=0",
+      L"--set volume-leveler-enable=0 --set volume-leveler-enable=1 --set output-mode=0 --set "
+      L"extended-bed-enable=1 "
+      L"--set output-mode=15",
+      L"--set graphic-equalizer-bands=2,2,20,20000,2,576,-576 --set graphic-equalizer-bands=1,1,100,1,-48",
+      L"--set regulator-tuning=2,2,100,8000,2,-2080,0,2,-10,0,2,0,1",
+      L"--set audio-optimizer-bands=1,1,100,1,6,0,0,0,0,0,0,1,-480",
+      L"--set output-mode=3,6,0 --set output-mode=1,2,4,16384,0,0,16384 --set output-mode=3,2,0",
+      L"--set speaker-interval=2,50,1000 "
+      L"--set advanced-speaker-virtualizer-rendering-config=8,256,820,32767,820,0,0,3,3",
+      L"--set 0=-99999 --set 40=3,6 --set 21=2,2,8000,100,2,96,-48,5",
+  };
+  for (const wchar_t* settings : accepted) {
+    const Outcome outcome = Run(std::wstring(L"in.wav out.wav ") + settings);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav").size(), 2u * 2400) << settings;
+    WriteWav("out.wav", 48000, 1, {0.5f});
+  }
+}
+
 // Nothing reads the shared channels, so the block fills again and again, and the object clears it each time
 // and goes on. The file holds the endpoint's channels as the endpoint plays them: as late as the sharing
 // latency asks, and longer than the input by that latency, so that the last input frame's output is in it.
