@@ -61,10 +61,9 @@ WavHeader MakeHeader(uint32_t rate, uint32_t channels, uint32_t frames) {
 #ifdef _WIN32
 
 // While set, the system deletes the file when its last handle closes, also that of a program that was ended.
-bool SetDeletion(std::FILE* file, bool deleted) {
+bool SetDeletion(HANDLE file, bool deleted) {
   FILE_DISPOSITION_INFO disposition{.DeleteFile = deleted};
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // Nothing if a file of that name exists.
@@ -75,18 +74,26 @@ std::FILE* CreateNew(const std::filesystem::path& path, const std::filesystem::p
     if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) return nullptr;
     throw FileError(named, "cannot create the file: " + LastSystemReason());
   }
-  std::FILE* file = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY), "wb");
-  if (!file || !SetDeletion(file, true)) {
+  // At once, before the first byte: from here on, however the program ends, the file goes with it.
+  if (!SetDeletion(handle, true)) {
     const std::string reason = LastSystemReason();
-    if (file) std::fclose(file);
+    CloseHandle(handle);
+    DeleteFileW(path.c_str());
     throw FileError(named, "cannot create the file: " + reason);
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+  if (!file) {
+    if (descriptor < 0) CloseHandle(handle);
+    if (descriptor >= 0) _close(descriptor);
+    throw FileError(named, "cannot create the file: the C library cannot take it");
   }
   return file;
 }
 
 // Gives the finished file its name, in place of any file of that name.
 bool Keep(std::FILE* file, const std::filesystem::path& from, const std::filesystem::path& to) {
-  const bool kept = SetDeletion(file, false);
+  const bool kept = SetDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), false);
   std::fclose(file);
   return kept && MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
@@ -115,7 +122,7 @@ void Discard(std::FILE* file, const std::filesystem::path& path) {
 
 #endif
 
-// Beside `path`, under a name that no other file has.
+// The names that the unfinished file may take beside the output: OUT.unfinished, OUT.2.unfinished and so on.
 constexpr int kUnfinishedNames = 100;
 
 }  // namespace
@@ -130,7 +137,8 @@ WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate, uint32_t 
         path, "Windows takes this name for \"" + taken + "\", and would write the file under that name");
   }
   for (int attempt = 1; !m_file; ++attempt) {
-    if (attempt > kUnfinishedNames) throw FileError(path, "cannot create the file: too many unfinished ones");
+    if (attempt > kUnfinishedNames)
+      throw FileError(path, "cannot create the file: so many unfinished ones are beside it");
     const std::string number = attempt == 1 ? "" : "." + std::to_string(attempt);
     m_unfinishedPath = std::filesystem::path(path) += number + ".unfinished";
     m_file = CreateNew(m_unfinishedPath, path);
