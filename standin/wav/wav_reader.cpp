@@ -28,7 +28,7 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(p
   const uint8_t* header = fileBytes >= kFileHeaderBytes ? ReadBytes(kFileHeaderBytes) : nullptr;
   // The 64-bit forms put the sizes in a chunk of their own.
   if (header && (Id(header) == "RF64" || Id(header) == "BW64")) {
-    Fail("an " + std::string(Id(header)) + " file, which is not read (RIFF WAV files are, up to 4 GB)");
+    Fail("the file is " + std::string(Id(header)) + ", which is not read (RIFF WAV files are, up to 4 GB)");
   }
   if (!header || Id(header) != "RIFF" || Id(header + 8) != "WAVE") Fail("not a WAV file");
 

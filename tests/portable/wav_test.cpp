@@ -112,7 +112,8 @@ TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
       Read(file);
       ADD_FAILURE() << form << " was read";
     } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(form + " file, which is not read"), std::string::npos)
+      EXPECT_NE(std::string(error.what()).find("the file is " + form + ", which is not read"),
+                std::string::npos)
           << error.what();
     }
   }

@@ -213,8 +213,8 @@ TEST_F(Program, SaysWhatItCannotReadOrRender) {
   const std::string kCannot =
       "the engine cannot render this output mode with these channels and settings: mivo_vr_prepare failed";
   const std::pair<const wchar_t*, std::string> cases[] = {
-      {L"RF64.wav out.wav", "error: RF64.wav: an RF64 file, which is not read"},
-      {L"BW64.wav out.wav", "error: BW64.wav: an BW64 file, which is not read"},
+      {L"RF64.wav out.wav", "error: RF64.wav: the file is RF64, which is not read"},
+      {L"BW64.wav out.wav", "error: BW64.wav: the file is BW64, which is not read"},
       {L"good.wav out.wav --set output-mode=15",
        "error: output mode 15 needs extended-bed-enable=1; " + kCannot},
       {L"good.wav out.wav --set extended-bed-enable=1 --set output-mode=12",
