@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -130,8 +131,18 @@ std::string CurrentFolder() {
   return name;
 }
 
+// Set by Ctrl-C, Ctrl-Break or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. A kill
+// leaves nothing either, as the unfinished output is deleted with the process.
+std::atomic<bool> interrupted = false;
+
+BOOL WINAPI Interrupt(DWORD) {
+  interrupted = true;
+  return TRUE;
+}
+
 void Demonstrate() {
   Job job;
+  job.interrupted = &interrupted;
   job.input = "demo-5.1.wav";
   job.output = "demo-headphones.wav";
   job.headphones = true;
@@ -144,17 +155,25 @@ void Demonstrate() {
   std::puts(summary.c_str());
 }
 
+// As a Unix shell reports a program that SIGINT ended.
+constexpr int kInterruptedExit = 130;
+
 int Run() try {
+  SetConsoleCtrlHandler(Interrupt, TRUE);
   // Plain line feeds suit a Windows console and a Unix pipe alike.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   const std::vector<std::string> arguments = Arguments();
   if (arguments.empty()) {
     Demonstrate();
-  } else if (const auto job = ParseArguments(arguments)) {
+  } else if (auto job = ParseArguments(arguments)) {
+    job->interrupted = &interrupted;
     std::puts(Render(*job).c_str());
   }
   return EXIT_SUCCESS;
+} catch (const Interrupted& stop) {
+  std::fprintf(stderr, "error: %s\n", stop.what());
+  return kInterruptedExit;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "error: %s\n", error.what());
   return EXIT_FAILURE;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include "standin/log_listener.h"
 #include "standin/wav/wav_reader.h"
 #include "standin/wav/wav_writer.h"
 #include "tests/host/dll/dll_test.h"
@@ -43,6 +45,24 @@ class Program : public testing::Test {
     return samples;
   }
 
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  // Overwrites a field of the header that WriteWav writes.
+  static void Patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string Word(uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+  }
+  static constexpr std::streamoff kMaskOffset = 40, kDataSizeOffset = 76;
+
+  static size_t Files() { return static_cast<size_t>(std::distance(fs::directory_iterator("."), {})); }
+
  private:
   const fs::path m_home = fs::current_path();
   const fs::path m_folder =
@@ -81,21 +101,18 @@ TEST_F(Program, TellsTheWholeLatencyOfTheStream) {
   }
 }
 
+// The object reads no mask but that of Windows' 7.1, whose surround pairs it puts into the engine's order: a
+// side channel stays at the side. A mask of 0 names no speakers, and stands for those of Windows' 7.1.
 TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
-  constexpr uint32_t kChannels = 8, kSideLeft = 6, kBackLeft = 4;
+  constexpr uint32_t kChannels = 8, kSideLeft = 6;
   const Audio sideLeft = only_in(kSideLeft, kChannels, white_noise(-30, 9600));
   Signal interleaved;
   for (size_t frame = 0; frame < sideLeft[0].size(); ++frame) {
     for (const Signal& channel : sideLeft) interleaved.push_back(channel[frame]);
   }
   WriteWav("windows.wav", 48000, kChannels, interleaved);
-  // The same samples, named as wide 7.1, whose channels 4 to 7 are the back and the front centre pairs.
-  fs::copy_file("windows.wav", "wide.wav");
-  std::fstream wide("wide.wav", std::ios::in | std::ios::out | std::ios::binary);
-  constexpr std::streamoff kMaskOffset = 40;
-  constexpr char kWideMask[] = {'\xFF', 0, 0, 0};
-  wide.seekp(kMaskOffset).write(kWideMask, sizeof kWideMask);
-  wide.close();
+  fs::copy_file("windows.wav", "nameless.wav");
+  Patch("nameless.wav", kMaskOffset, Word(0));
 
   const auto loudest = [](const wchar_t* input) {
     const Outcome outcome = Run(std::wstring(input) + L" out.wav --channels 8");
@@ -106,7 +123,165 @@ TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
     return std::ranges::max_element(power) - power.begin();
   };
   EXPECT_EQ(loudest(L"windows.wav"), kSideLeft);
-  EXPECT_EQ(loudest(L"wide.wav"), kBackLeft);
+  EXPECT_EQ(loudest(L"nameless.wav"), kSideLeft);
+}
+
+// Each file renders as the one of the same samples in Windows' own layout, byte for byte: 8 channels without
+// a mask, and 5.1 with its surround pair at the side, which the engine takes from there as from the back.
+// Every channel has noise of its own, so that an exchange of any two would show.
+TEST_F(Program, RendersTheLayoutsOfWindowsAlike) {
+  const struct {
+    uint32_t channels, mask, windowsMask;
+    const wchar_t* settings;
+  } cases[] = {{8, 0, 0x63F, L" --channels 8"}, {6, 0x60F, 0x3F, L" --channels 6"}};
+  for (const auto& [channels, mask, windowsMask, settings] : cases) {
+    WriteWav("named.wav", 48000, channels, white_noise(-30, channels * 9600));
+    fs::remove("windows.wav");
+    fs::copy_file("named.wav", "windows.wav");
+    Patch("named.wav", kMaskOffset, Word(mask));
+    Patch("windows.wav", kMaskOffset, Word(windowsMask));
+    const Outcome named = Run(std::wstring(L"named.wav named-out.wav") + settings);
+    const Outcome windows = Run(std::wstring(L"windows.wav windows-out.wav") + settings);
+    ASSERT_EQ(named.exitCode, 0) << named.text;
+    ASSERT_EQ(windows.exitCode, 0) << windows.text;
+    const Signal output = ReadWav("windows-out.wav");
+    EXPECT_EQ(output.size(), channels * 9600);
+    EXPECT_GT(rms_db(output), -40) << channels;
+    EXPECT_TRUE(Bytes("named-out.wav") == Bytes("windows-out.wav")) << channels << " channels, mask " << mask;
+  }
+}
+
+// Any other layout would reach the engine in the place of Windows' own for the channel count: refused before
+// anything renders.
+TEST_F(Program, RefusesSpeakersThatTheObjectWouldTakeForOthers) {
+  const std::string kTaken =
+      ", which are none of the layouts that the object takes: FC; FL FR; FL FR BL BR; FL FR FC LFE BL BR or "
+      "FL "
+      "FR FC LFE SL SR; FL FR FC LFE BL BR SL SR";
+  const struct {
+    uint32_t channels, mask;
+    const char* speakers;
+  } cases[] = {{4, 0x107, "FL FR FC BC"},
+               {8, 0xFF, "FL FR FC LFE BL BR FLC FRC"},
+               {6, 0x3F | 0x600, "FL FR FC LFE BL BR SL SR"}};
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  for (const auto& [channels, mask, speakers] : cases) {
+    WriteWav("in.wav", 48000, channels, white_noise(-30, channels * 4800));
+    Patch("in.wav", kMaskOffset, Word(mask));
+    const Outcome outcome = Run(L"in.wav out.wav --channels 8");
+    EXPECT_EQ(outcome.exitCode, 1) << speakers;
+    EXPECT_EQ(outcome.text,
+              "error: in.wav: the file names the speakers " + std::string(speakers) + kTaken + "\n");
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+    EXPECT_EQ(Files(), 2u);
+  }
+}
+
+// A recorder that was stopped before it wrote the header leaves a data size of 0 with the samples behind it,
+// perhaps with a part of a frame after the last.
+TEST_F(Program, ReadsADataSizeOf0AsTheWholeFramesUpToTheEnd) {
+  constexpr size_t kFrames = 4800;
+  WriteWav("sized.wav", 48000, 2, white_noise(-30, 2 * kFrames));
+  fs::copy_file("sized.wav", "unsized.wav");
+  Patch("unsized.wav", kDataSizeOffset, Word(0));
+  std::ofstream("unsized.wav", std::ios::binary | std::ios::app) << "cut";
+  WriteWav("empty.wav", 48000, 2, {});
+
+  const Outcome sized = Run(L"sized.wav sized-out.wav");
+  const Outcome unsized = Run(L"unsized.wav unsized-out.wav");
+  const Outcome empty = Run(L"empty.wav empty-out.wav");
+  ASSERT_EQ(sized.exitCode, 0) << sized.text;
+  ASSERT_EQ(unsized.exitCode, 0) << unsized.text;
+  ASSERT_EQ(empty.exitCode, 0) << empty.text;
+  EXPECT_TRUE(unsized.text.starts_with(
+      "note: unsized.wav: the data chunk gives no size; read as the 4800 frames up to the end\n"))
+      << unsized.text;
+  EXPECT_EQ(ReadWav("sized-out.wav").size(), 2 * kFrames);
+  EXPECT_TRUE(Bytes("unsized-out.wav") == Bytes("sized-out.wav"));
+  // Truly empty: nothing to tell.
+  EXPECT_EQ(empty.text.find("note:"), std::string::npos) << empty.text;
+  EXPECT_EQ(ReadWav("empty-out.wav").size(), 0u);
+}
+
+// What the program cannot read or render, it says by name, and the engine's own words follow.
+TEST_F(Program, SaysWhatItCannotReadOrRender) {
+  WriteWav("good.wav", 48000, 2, white_noise(-30, 4800));
+  for (const char* form : {"RF64", "BW64"}) {
+    fs::copy_file("good.wav", std::string(form) + ".wav");
+    Patch(std::string(form) + ".wav", 0, form);
+  }
+  const std::string kCannot =
+      "the engine cannot render this output mode with these channels and settings: mivo_vr_prepare failed";
+  const std::pair<const wchar_t*, std::string> cases[] = {
+      {L"RF64.wav out.wav", "error: RF64.wav: the file is RF64, which is not read"},
+      {L"BW64.wav out.wav", "error: BW64.wav: the file is BW64, which is not read"},
+      {L"good.wav out.wav --set output-mode=15",
+       "error: output mode 15 needs extended-bed-enable=1; " + kCannot},
+      {L"good.wav out.wav --set extended-bed-enable=1 --set output-mode=12",
+       "error: extended-bed-enable=1 forbids output modes 10 to 13; " + kCannot},
+      {L"good.wav out.wav --channels 6 --set extended-bed-enable=1 --set output-mode=10",
+       "error: extended-bed-enable=1 forbids output modes 10 to 13; " + kCannot},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_TRUE(outcome.text.starts_with(message)) << outcome.text;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
+  }
+  // What the words ask for renders.
+  const Outcome asked =
+      Run(L"good.wav out.wav --channels 4 --set extended-bed-enable=1 --set output-mode=15");
+  EXPECT_EQ(asked.exitCode, 0) << asked.text;
+  EXPECT_EQ(Files(), 4u);
+}
+
+// The unfinished output is a file of its own, never one that is there: here the input.
+TEST_F(Program, WritesBesideTheOutputIntoNoFileThatIsThere) {
+  WriteWav("source.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  fs::copy_file("source.wav", "take.wav.unfinished");
+  WriteWav("take.wav", 48000, 1, {0.5f});
+  const Outcome taken = Run(L"take.wav.unfinished take.wav");
+  const Outcome plain = Run(L"source.wav plain.wav");
+  ASSERT_EQ(taken.exitCode, 0) << taken.text;
+  ASSERT_EQ(plain.exitCode, 0) << plain.text;
+  EXPECT_TRUE(Bytes("take.wav.unfinished") == Bytes("source.wav"));
+  EXPECT_TRUE(Bytes("take.wav") == Bytes("plain.wav"));
+  EXPECT_EQ(ReadWav("take.wav").size(), 2u * 4800);
+  EXPECT_EQ(Files(), 4u);
+}
+
+// Names that Linux allows and Windows refuses, or takes for others: the system's reason, and nothing written.
+TEST_F(Program, RefusesNamesThatWindowsWouldNotUseAsTheyAre) {
+  // What the system itself says of the name.
+  const auto reason = [](const wchar_t* name, DWORD creation) {
+    const HANDLE file = CreateFileW(name, GENERIC_READ, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE) << standin::ToUtf8(name);
+    const DWORD error = GetLastError();
+    wchar_t text[512] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                   std::size(text), nullptr);
+    const std::string line = standin::ToUtf8(text);
+    EXPECT_FALSE(line.empty()) << error;
+    return line.substr(0, line.find_first_of("\r\n"));
+  };
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::pair<const wchar_t*, std::string> cases[] = {
+      {L"\"a?b.wav\" out.wav", "a?b.wav: cannot open the file: " + reason(L"a?b.wav", OPEN_EXISTING)},
+      {L"in.wav \"a?b.wav\"", "a?b.wav: cannot create the file: " + reason(L"a?b.wav", CREATE_NEW)},
+      {L"in.wav o.", "o.: Windows takes this name for \"o\", and would write the file under that name"},
+      {L"in.wav \"o \"", "o : Windows takes this name for \"o\", and would write the file under that name"},
+      {L"in.wav AUX.wav",
+       "AUX.wav: Windows takes this name for \"AUX\", and would write the file under that name"},
+      {L"AUX.wav out.wav", "AUX.wav: Windows takes this name for \"AUX\", and would read that in its place"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_EQ(outcome.text, "error: " + message + "\n");
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+    EXPECT_EQ(Files(), 2u) << message;
+  }
 }
 
 TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
