@@ -32,5 +32,6 @@ inline constexpr PROPERTYKEY kSpatialEnableKey = {kSpatialKeySet, 0};
 inline constexpr PROPERTYKEY kStereoInputSwitchKey = {kSpatialKeySet, 1};
 
 inline constexpr PROPERTYKEY kAudioSharingEnableKey = {kAudioSharingKeySet, 0};
-// Milliseconds by which the endpoint's own output waits for the shared channels.
+// Milliseconds by which the endpoint's own output waits for the shared channels, up to the most below.
 inline constexpr PROPERTYKEY kAudioSharingLatencyKey = {kAudioSharingKeySet, 2};
+inline constexpr int32_t kMaxAudioSharingLatencyMs = 800;

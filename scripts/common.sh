@@ -54,15 +54,16 @@ wineserver=wineserver
 wine_servers=()
 
 # start_wine [--arm64]: starts the server of Wine, or of the ARM64 Wine, for the rest of this script, and ends it
-# with the script.
+# with the script. A server that is already running refuses a second one and serves just as well; it belongs to
+# whoever started it, such as a program that scripts/wine runs beside this script, and is left running.
 start_wine() {
   local WINEPREFIX=$WINEPREFIX WINESERVER wineserver=$wineserver wine=("${wine[@]}")
   [[ ${1-} != --arm64 ]] || use_arm64_wine
   mkdir -p "$WINEPREFIX"
-  wine_servers+=("$WINEPREFIX" "$wineserver")
   trap stop_wine EXIT
-  # A server that is already running refuses a second one and serves just as well.
-  "$wineserver" --persistent >/dev/null 2>&1 </dev/null || true
+  if "$wineserver" --persistent >/dev/null 2>&1 </dev/null; then
+    wine_servers+=("$WINEPREFIX" "$wineserver")
+  fi
   "${wine[@]}" wineboot >/dev/null 2>&1 </dev/null
 }
 

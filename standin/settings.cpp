@@ -4,60 +4,133 @@
 #include <stdexcept>
 
 #include "apo/property_keys.h"
+#include "engine/core/base/band_map.h"
 #include "standin/log_listener.h"
 
 namespace standin {
 namespace {
 
+constexpr char kDb16[] = "1/16 dB";
+constexpr Range kSwitch{0, 1};
+constexpr Range kBandCount{1, mivo::kMaxUserBands};
+const Field kFrequencies{"frequencies", {mivo::kLowestUserHz, mivo::kHighestUserHz}, "Hz"};
+
+Setting Integer(std::string name, const PROPERTYKEY& key, Range range, std::string unit) {
+  return {std::move(name), key, Layout::kInteger, range, std::move(unit), {}};
+}
+
+Setting Bands(std::string name, HuxPid pid, std::vector<Field> fields) {
+  fields.insert(fields.begin(), kFrequencies);
+  return {std::move(name), HuxKey(pid), Layout::kBands, kBandCount, "", std::move(fields)};
+}
+
 std::vector<Setting> ListSettings() {
   std::vector<Setting> settings;
   for (const ScalarParameter& scalar : kScalarParameters) {
-    const std::string range = std::to_string(scalar.lowest) + ".." + std::to_string(scalar.highest);
-    settings.push_back({ToUtf8(scalar.name), HuxKey(scalar.pid), range + ", " + ToUtf8(scalar.unit)});
+    settings.push_back(Integer(ToUtf8(scalar.name), HuxKey(scalar.pid), {scalar.lowest, scalar.highest},
+                               ToUtf8(scalar.unit)));
   }
   const Setting others[] = {
-      {"output-mode", HuxKey(HuxPid::kOutputMode), "MODE (0..15), or MODE,OUTPUTS, N,matrix... (0..16384)"},
-      {"ieq-bands", HuxKey(HuxPid::kIeqBands), "N, N,Hz..., N,targets... (-480..480, 1/16 dB)"},
-      {"graphic-equalizer-bands", HuxKey(HuxPid::kGraphicEqualizerBands),
-       "N, N,Hz..., N,gains... (-576..576, 1/16 dB)"},
-      {"audio-optimizer-bands", HuxKey(HuxPid::kAudioOptimizerBands),
-       "N, N,Hz..., 8 times N,gains... (-480..480, 1/16 dB)"},
-      {"regulator-tuning", HuxKey(HuxPid::kRegulatorTuning),
-       "N, N,Hz..., N,low..., N,high... (-2080..0, 1/16 dB), N,isolated..."},
-      {"advanced-speaker-virtualizer-rendering-config", HuxKey(HuxPid::kAdvancedSpeakerVirtualizerConfig),
-       "8, count (4..256), 3 shares (820..32767), switch, 3 modes (0..3)"},
-      {"speaker-interval", HuxKey(HuxPid::kSpeakerInterval), "N (1..2), spacings... (50..1000, mm)"},
-      {"path-mode", HuxKey(HuxPid::kPathMode),
-       "0 all modules, 1 no speaker tuning, 2 no virtualizers either"},
-      {"content-classifier-disable", HuxKey(HuxPid::kContentClassifierOff), "0..1, switch"},
-      {"harmonic-bass-enable", HuxKey(HuxPid::kHarmonicBassOn), "0..1, switch"},
-      {"max-objects", HuxKey(HuxPid::kMaxObjects), "0 or more, objects that the engine has room for"},
-      {"extended-bed-enable", HuxKey(HuxPid::kExtendedBed),
-       "0..1, allows output mode 15 in place of 10 to 13"},
-      {"stereo-input-switch", kStereoInputSwitchKey, "0..1, keeps stereo input in output mode 1"},
-      {"spatial-enable", kSpatialEnableKey, "0..1, suspends audio sharing"},
-      {"audio-sharing-enable", kAudioSharingEnableKey, "0..1, switch"},
-      {"audio-sharing-latency", kAudioSharingLatencyKey, "0..800, ms"},
-      {"bypass", PKEY_HUX2_BypassFlag, "0..1, switch"},
-      {"max-instances", PKEY_HUX2_MaxInstances, "0 or more, streams that are processed at once"},
-      {"form-factor-override", PKEY_HUX2_FormFactorOverride, "1..10 (1 speakers, 3 headphones, 5 headset)"},
-      {"disable-sysfx", PKEY_AudioEndpoint_Disable_SysFx, "0..1, Windows' own switch for all effects"},
+      {"output-mode",
+       HuxKey(HuxPid::kOutputMode),
+       Layout::kOutputMode,
+       {0, 15},
+       "",
+       {{"outputs", {1, 10}, ""}, {"matrix", {0, 16384}, "Q14"}}},
+      Bands("ieq-bands", HuxPid::kIeqBands, {{"targets", {-480, 480}, kDb16}}),
+      Bands("graphic-equalizer-bands", HuxPid::kGraphicEqualizerBands, {{"gains", {-576, 576}, kDb16}}),
+      // One array of gains per output channel, in the engine's order; an empty one is flat.
+      Bands("audio-optimizer-bands", HuxPid::kAudioOptimizerBands, {{"gains", {-480, 480}, kDb16, 8, true}}),
+      Bands("regulator-tuning", HuxPid::kRegulatorTuning,
+            {{"low thresholds", {-2080, 0}, kDb16},
+             {"high thresholds", {-2080, 0}, kDb16},
+             {"isolated bands", kSwitch, "switch"}}),
+      {"advanced-speaker-virtualizer-rendering-config",
+       HuxKey(HuxPid::kAdvancedSpeakerVirtualizerConfig),
+       Layout::kArray,
+       {8, 8},
+       "",
+       {{"count", {4, 256}, ""},
+        {"shares", {820, 32767}, "Q15", 3},
+        {"switch", kSwitch, ""},
+        {"modes", {0, 3}, "", 3}}},
+      {"speaker-interval",
+       HuxKey(HuxPid::kSpeakerInterval),
+       Layout::kArray,
+       {1, 2},
+       "",
+       {{"spacings", {50, 1000}, "mm", 0}}},
+      Integer("path-mode", HuxKey(HuxPid::kPathMode), {0, 2},
+              "0 all modules, 1 no speaker tuning, 2 no virtualizers either"),
+      Integer("content-classifier-disable", HuxKey(HuxPid::kContentClassifierOff), kSwitch, "switch"),
+      Integer("harmonic-bass-enable", HuxKey(HuxPid::kHarmonicBassOn), kSwitch, "switch"),
+      Integer("max-objects", HuxKey(HuxPid::kMaxObjects), {}, "objects that the engine has room for"),
+      Integer("extended-bed-enable", HuxKey(HuxPid::kExtendedBed), kSwitch,
+              "allows output mode 15 in place of 10 to 13"),
+      Integer("stereo-input-switch", kStereoInputSwitchKey, kSwitch, "keeps stereo input in output mode 1"),
+      Integer("spatial-enable", kSpatialEnableKey, kSwitch, "suspends audio sharing"),
+      Integer("audio-sharing-enable", kAudioSharingEnableKey, kSwitch, "switch"),
+      Integer("audio-sharing-latency", kAudioSharingLatencyKey, {0, kMaxAudioSharingLatencyMs}, "ms"),
+      Integer("bypass", PKEY_HUX2_BypassFlag, kSwitch, "switch"),
+      Integer("max-instances", PKEY_HUX2_MaxInstances, {}, "streams that are processed at once"),
+      Integer("form-factor-override", PKEY_HUX2_FormFactorOverride, {1, 10},
+              "1 speakers, 3 headphones, 5 headset"),
+      Integer("disable-sysfx", PKEY_AudioEndpoint_Disable_SysFx, kSwitch,
+              "Windows' own switch for all effects"),
   };
   settings.insert(settings.end(), std::begin(others), std::end(others));
   return settings;
 }
 
+// "N,gains... (-576..576, 1/16 dB)", or for a word of an array, "3 shares (820..32767, Q15)".
+std::string FieldText(const Field& field, bool inArray) {
+  std::string text;
+  if (inArray) {
+    text = (field.repeat > 1 ? std::to_string(field.repeat) + " " : "") + field.name +
+           (field.repeat ? "" : "...");
+  } else {
+    text = (field.repeat > 1 ? std::to_string(field.repeat) + " times N," : "N,") + field.name + "...";
+    if (field.mayBeEmpty) text += " or 0";
+  }
+  return text + " (" + field.range.Text() + (field.unit.empty() ? "" : ", " + field.unit) + ")";
+}
+
 }  // namespace
+
+std::string Range::Text() const {
+  if (highest == INT32_MAX) return std::to_string(lowest) + " or more";
+  if (lowest == highest) return std::to_string(lowest);
+  return std::to_string(lowest) + ".." + std::to_string(highest);
+}
+
+std::string Setting::ValuesText() const {
+  if (layout == Layout::kInteger) return range.Text() + ", " + unit;
+  std::string text;
+  if (layout == Layout::kOutputMode) {
+    text = "MODE (" + range.Text() + "), or MODE, " + FieldText(fields[0], true);
+  } else {
+    const std::string count = range.lowest == range.highest ? range.Text() : "N (" + range.Text() + ")";
+    text = count;
+  }
+  for (size_t i = layout == Layout::kOutputMode ? 1 : 0; i < fields.size(); ++i)
+    text += ", " + FieldText(fields[i], layout == Layout::kArray);
+  return text;
+}
 
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = ListSettings();
   return settings;
 }
 
-PROPERTYKEY KeyOf(std::string_view name) {
+const Setting* FindSetting(std::string_view name) {
   for (const Setting& setting : Settings()) {
-    if (setting.name == name) return setting.key;
+    if (setting.name == name) return &setting;
   }
+  return nullptr;
+}
+
+PROPERTYKEY KeyOf(std::string_view name) {
+  if (const Setting* setting = FindSetting(name)) return setting->key;
   DWORD pid = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (error == std::errc() && end == name.data() + name.size()) return {HuxParameterSet, pid};

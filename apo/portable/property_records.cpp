@@ -16,10 +16,13 @@ bool BandRecord::CoversAllBands() const {
   return std::ranges::all_of(arrays, [&](const WordArray& a) { return a.empty() || a.size() >= bandCount; });
 }
 
+bool IsUsable(const BandRecord& record) { return record.complete && record.CoversAllBands(); }
+
 BandRecord DecodeBandRecord(std::span<const uint8_t> blob, size_t arrayCount, uint32_t defaultBandCount) {
   BandRecord record = {defaultBandCount, std::vector<WordArray>(arrayCount)};
   size_t offset = sizeof record.bandCount;
   record.complete = ByteReader(blob).Read(record.bandCount) && ReadBlobArrays(blob, offset, record.arrays);
+  record.length = offset <= blob.size() ? offset : 0;
   return record;
 }
 
@@ -28,6 +31,7 @@ OutputModeRecord DecodeOutputModeRecord(std::span<const uint8_t> blob) {
   ByteReader reader(blob);
   record.complete =
       reader.Read(record.mode) && reader.Read(record.channels) && reader.ReadArray(record.matrix);
+  record.length = blob.size() - reader.Rest().size();
   return record;
 }
 

@@ -21,6 +21,7 @@ struct BandRecord {
   uint32_t bandCount = 0;
   std::vector<WordArray> arrays;  // empty from the first that did not fit
   bool complete = false;
+  size_t length = 0;  // bytes, to the end of the last array that fitted
 
   // The engine reads bandCount values from every array that it is given.
   bool CoversAllBands() const;
@@ -28,6 +29,10 @@ struct BandRecord {
   const int32_t* Signed(size_t array) const { return DataOrNull(arrays[array]); }
   const uint32_t* Unsigned(size_t array) const { return reinterpret_cast<const uint32_t*>(Signed(array)); }
 };
+
+// What the object takes: a record that the engine can read to its end. The engine then judges the
+// frequencies.
+bool IsUsable(const BandRecord& record);
 
 // `arrayCount` includes the frequencies. A blob too short for a band count gives `defaultBandCount`.
 BandRecord DecodeBandRecord(std::span<const uint8_t> blob, size_t arrayCount, uint32_t defaultBandCount = 0);
@@ -38,6 +43,7 @@ struct OutputModeRecord {
   uint32_t channels = 2;
   WordArray matrix;  // one row per channel of the mode, one Q14 gain per output
   bool complete = false;
+  size_t length = 0;  // bytes, to the end of the last field that fitted
 };
 
 // What the blob is too short for keeps its default.

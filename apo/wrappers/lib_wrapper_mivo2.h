@@ -43,7 +43,6 @@ class LibWrapperMivo2 : public LibWrapperBase {
  private:
   // The most that the engine reads, and that a mix matrix can feed.
   static constexpr uint32_t kMaxChannels = 10;
-  static constexpr int32_t kMaxAudioSharingLatencyMs = 800;
 
   // All that the real-time thread knows of the audio-sharing settings. It reads them once per block.
   struct alignas(8) SharingPlan {

@@ -37,8 +37,6 @@ BandRecord ReadBandRecord(HuxPid pid, IPropertyStore* store, size_t arrayCount,
   return record;
 }
 
-bool IsUsable(const BandRecord& record) { return record.complete && record.CoversAllBands(); }
-
 }  // namespace
 
 void LibWrapperMivo2::UpdatePropertyKeys(const PROPERTYKEY* key, IPropertyStore* store) {

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <optional>
 
+#include "standin/settings.h"
 #include "standin/stream.h"
+#include "standin/wav/wav_format.h"
 #include "standin/wav/wav_reader.h"
 #include "standin/wav/wav_writer.h"
 
@@ -53,11 +55,31 @@ std::string WithoutLineEnd(std::string_view text) {
   return std::string(text.substr(0, text.find_last_not_of("\r\n") + 1));
 }
 
+bool IsSetting(const std::string& name, const char* setting) {
+  const PROPERTYKEY key = KeyOf(name), wanted = KeyOf(setting);
+  return key.fmtid == wanted.fmtid && key.pid == wanted.pid;
+}
+
+// What the engine's refusal of the settings is about, where they alone tell: the extended bed serves output
+// mode 15 in place of modes 10 to 13.
+std::string ExtendedBedNeed(const std::vector<Assignment>& assignments) {
+  int32_t mode = 0, extendedBed = 0;
+  for (const auto& [name, words] : assignments) {
+    if (words.empty()) continue;
+    if (IsSetting(name, "output-mode")) mode = words[0];
+    if (IsSetting(name, "extended-bed-enable")) extendedBed = words[0];
+  }
+  if (mode == 15 && !extendedBed) return "output mode 15 needs extended-bed-enable=1; ";
+  if (mode >= 10 && mode <= 13 && extendedBed) return "extended-bed-enable=1 forbids output modes 10 to 13; ";
+  return "";
+}
+
 // Shows every line of the object's log, if asked to, and throws for the first failure. Without the log, an
 // error of audio sharing is told once, as a note, when the rendering is done.
 class LogReview {
  public:
-  LogReview(LogListener& log, bool show) : m_log(log), m_show(show) {}
+  LogReview(LogListener& log, bool show, std::string need)
+      : m_log(log), m_show(show), m_need(std::move(need)) {}
 
   void operator()() {
     const std::vector<LogRecord> records = m_log.Take();
@@ -70,7 +92,7 @@ class LogReview {
     if (error == records.end()) return;
     const bool refused = error->Message().starts_with("mivo_vr_prepare");
     throw std::runtime_error(
-        (refused ? "the engine cannot render this output mode with these channels and settings: "
+        (refused ? m_need + "the engine cannot render this output mode with these channels and settings: "
                  : "the object reports: ") +
         WithoutLineEnd(error->Message()));
   }
@@ -85,20 +107,23 @@ class LogReview {
  private:
   LogListener& m_log;
   const bool m_show;
+  const std::string m_need;
   size_t m_sharingErrors = 0;
   std::string m_firstSharingError;
 };
 
-// Runs on into silence for the processing latency and drops as much at the start, so that the files line up.
+// Runs on into silence for the whole latency, so that the last input frame reaches the file, and drops the
+// processing's at the start, so that the files line up. What stays of the latency makes the output longer.
 // Returns the time that the object took.
-Seconds Pump(const Job& job, uint64_t latency, WavReader& reader, Stream& stream, WavWriter& writer,
-             LogReview& review) {
+Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
+             WavWriter& writer, LogReview& review) {
   const uint32_t period = job.period ? job.period : stream.DefaultPeriod();
   const uint64_t total = reader.Frames() + latency;
   std::vector<float> input(size_t{period} * reader.Channels()), output(size_t{period} * job.outputChannels);
   Progress progress(!job.showLog);
   Seconds busy{};
   for (uint64_t frame = 0; frame < total; frame += period) {
+    if (job.interrupted && *job.interrupted) throw Interrupted(job.output);
     reader.Read(input);
     const Clock::time_point start = Clock::now();
     stream.ProcessPeriod(input, output);
@@ -106,7 +131,7 @@ Seconds Pump(const Job& job, uint64_t latency, WavReader& reader, Stream& stream
     review();
 
     const uint64_t end = std::min<uint64_t>(period, total - frame);
-    const uint64_t begin = std::min(end, latency - std::min(latency, frame));
+    const uint64_t begin = std::min(end, dropped - std::min(dropped, frame));
     writer.Write(std::span(output).subspan(begin * job.outputChannels, (end - begin) * job.outputChannels));
     progress.Show(frame, total);
   }
@@ -127,8 +152,9 @@ void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
 constexpr InitForm kForm = InitForm::kSecond;
 
 // The object tells one latency, audio sharing's delay included, and the endpoint plays that delay: the file
-// keeps it, and loses the processing's alone. An object with the same settings, sharing off, tells that one;
-// nothing, if the job does not name sharing. Its log is left out, as the rendering's repeats it.
+// keeps it, and is longer by it, and loses the processing's alone. An object with the same settings, sharing
+// off, tells that one; nothing, if the job does not name sharing. Its log is left out, as the rendering's
+// repeats it.
 std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const StreamFormat& format) {
   constexpr char kSharing[] = "audio-sharing-enable";
   if (std::ranges::none_of(job.assignments,
@@ -161,10 +187,45 @@ std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uin
   return line;
 }
 
+// Windows' short names of the speakers of a mask, in the order of its bits.
+std::string SpeakerNames(uint32_t mask) {
+  constexpr const char* kNames[] = {"FL", "FR", "FC", "LFE", "BL",  "BR",  "FLC", "FRC", "BC",
+                                    "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
+  std::string names;
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if ((mask >> bit & 1) == 0) continue;
+    if (!names.empty()) names += ' ';
+    names += bit < std::size(kNames) ? kNames[bit] : "bit " + std::to_string(bit);
+  }
+  return names.empty() ? "none" : names;
+}
+
+// The object reads no mask but that of Windows' 7.1, whose surround pairs it puts into the engine's order, so
+// a file must hold the layout that Windows assumes for its channel count. Of 5.1 the engine has one surround
+// pair, and takes it from the back or from the side alike. Other channel counts are the object's to refuse.
+void RefuseOtherSpeakers(const WavReader& reader, const std::filesystem::path& path) {
+  constexpr uint32_t kSideFiveOne = 0x60F, kCounts[] = {1, 2, 4, 6, 8};
+  const uint32_t channels = reader.Channels(), mask = reader.ChannelMask();
+  if (ChannelMask(channels) == 0 || mask == ChannelMask(channels)) return;
+  if (channels == 6 && mask == kSideFiveOne) return;
+  std::string taken;
+  for (const uint32_t count : kCounts) {
+    taken += (taken.empty() ? "" : "; ") + SpeakerNames(ChannelMask(count));
+    if (count == 6) taken += " or " + SpeakerNames(kSideFiveOne);
+  }
+  throw FileError(path, "the file names the speakers " + SpeakerNames(mask) +
+                            ", which are none of the layouts that the object takes: " + taken);
+}
+
 }  // namespace
 
 std::string Render(const Job& job) {
   std::optional<WavReader> reader(job.input);
+  RefuseOtherSpeakers(*reader, job.input);
+  if (reader->SizeWasMissing()) {
+    std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to the end\n",
+                 PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()));
+  }
   Host host(job.showLog ? LogLevel::kInfo : LogLevel::kError);
   const StreamFormat format{.rate = reader->Rate(),
                             .inputChannels = reader->Channels(),
@@ -175,14 +236,14 @@ std::string Render(const Job& job) {
   Assign(endpoint, job.assignments);
   Stream stream(endpoint, kForm);
   stream.Lock(format);
-  LogReview review(host.Log(), job.showLog);
+  LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments));
   review();
 
   const uint64_t frames = reader->Frames();
   const uint32_t latency = stream.LatencyFrames();
   const uint32_t processing = std::min(latency, unshared.value_or(latency));
-  WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames);
-  const Seconds busy = Pump(job, processing, *reader, stream, writer, review);
+  WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames + (latency - processing));
+  const Seconds busy = Pump(job, latency, processing, *reader, stream, writer, review);
   stream.Unlock();
   review();
   reader.reset();  // the output may replace it

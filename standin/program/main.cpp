@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "standin/log_listener.h"
 #include "standin/program/demo.h"
 #include "standin/program/job.h"
+#include "standin/program/setting_check.h"
 #include "standin/services.h"
 #include "standin/settings.h"
 #include "standin/wav/wav_format.h"
@@ -40,9 +42,10 @@ Examples:
 
 std::string SettingsHelp() {
   constexpr size_t kNameWidth = 47;
-  std::string help = "Settings (in a record, N is the number of bands, and opens each list):\n";
+  std::string help = "Settings (in a record, N is the number of bands, or of values, and opens each list):\n";
   for (const Setting& setting : Settings()) {
-    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.values + "\n";
+    help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
+            "\n";
   }
   return help + kExamples;
 }
@@ -84,14 +87,17 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   app.allow_windows_style_options(false);  // or a path that begins with a slash would be an option
   app.footer(SettingsHelp());
   app.add_option("IN", input, "16-, 24- or 32-bit PCM or float WAV, of 1, 2, 4, 6 or 8 channels")->required();
-  app.add_option("OUT", output,
-                 "Float WAV of the same length, with the latency taken out but audio sharing's")
+  app.add_option(
+         "OUT", output,
+         "Float WAV of the whole input, with the latency taken out but audio sharing's, which makes it "
+         "longer")
       ->required();
   app.add_option("--endpoint", endpoint, "What the audio is played on (default: speakers)")
       ->check(CLI::IsMember({"speakers", "headphones"}));
   app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
       ->check(CLI::IsMember({1, 2, 4, 6, 8}));
-  app.add_option("--set", assignments, "A setting below, or a pid of HuxParameterSet; may be repeated")
+  app.add_option("--set", assignments,
+                 "A setting below, in its range, or a pid of HuxParameterSet, unchecked; may be repeated")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")
@@ -107,7 +113,8 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   job.input = FromUtf8(input);
   job.output = FromUtf8(output);
   job.headphones = endpoint == "headphones";
-  for (const std::string& text : assignments) job.assignments.push_back(ParseAssignment(text));
+  for (const std::string& text : assignments)
+    CheckSetting(job.assignments.emplace_back(ParseAssignment(text)));
   return job;
 }
 
@@ -124,8 +131,18 @@ std::string CurrentFolder() {
   return name;
 }
 
+// Set by Ctrl-C, Ctrl-Break or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. A kill
+// leaves nothing either, as the unfinished output is deleted with the process.
+std::atomic<bool> interrupted = false;
+
+BOOL WINAPI Interrupt(DWORD) {
+  interrupted = true;
+  return TRUE;
+}
+
 void Demonstrate() {
   Job job;
+  job.interrupted = &interrupted;
   job.input = "demo-5.1.wav";
   job.output = "demo-headphones.wav";
   job.headphones = true;
@@ -138,17 +155,25 @@ void Demonstrate() {
   std::puts(summary.c_str());
 }
 
+// As a Unix shell reports a program that SIGINT ended.
+constexpr int kInterruptedExit = 130;
+
 int Run() try {
+  SetConsoleCtrlHandler(Interrupt, TRUE);
   // Plain line feeds suit a Windows console and a Unix pipe alike.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   const std::vector<std::string> arguments = Arguments();
   if (arguments.empty()) {
     Demonstrate();
-  } else if (const auto job = ParseArguments(arguments)) {
+  } else if (auto job = ParseArguments(arguments)) {
+    job->interrupted = &interrupted;
     std::puts(Render(*job).c_str());
   }
   return EXIT_SUCCESS;
+} catch (const Interrupted& stop) {
+  std::fprintf(stderr, "error: %s\n", stop.what());
+  return kInterruptedExit;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "error: %s\n", error.what());
   return EXIT_FAILURE;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "standin/wav/system_reason.h"
 #include "standin/wav/wav_format.h"
 
 namespace standin {
@@ -18,10 +19,17 @@ std::string_view Id(const uint8_t* bytes) { return {reinterpret_cast<const char*
 }  // namespace
 
 WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(path, std::ios::binary) {
+  if (const std::string taken = NameTakenInstead(path); !taken.empty()) {
+    Fail("Windows takes this name for \"" + taken + "\", and would read that in its place");
+  }
   std::error_code error;
   const uint64_t fileBytes = std::filesystem::file_size(path, error);
-  if (error || !m_file) Fail("cannot open the file");
+  if (error || !m_file) Fail("cannot open the file: " + WhyItCannotBeRead(path));
   const uint8_t* header = fileBytes >= kFileHeaderBytes ? ReadBytes(kFileHeaderBytes) : nullptr;
+  // The 64-bit forms put the sizes in a chunk of their own.
+  if (header && (Id(header) == "RF64" || Id(header) == "BW64")) {
+    Fail("the file is " + std::string(Id(header)) + ", which is not read (RIFF WAV files are, up to 4 GB)");
+  }
   if (!header || Id(header) != "RIFF" || Id(header + 8) != "WAVE") Fail("not a WAV file");
 
   for (uint64_t position = kFileHeaderBytes;;) {
@@ -32,8 +40,13 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(p
     std::memcpy(&size, chunk + 4, sizeof size);
     if (Id(chunk) == "data") {
       if (m_channels == 0) Fail("the samples come before their format");
-      const uint64_t dataBytes = size == kUnknownSize ? fileBytes - position : size;
       const uint32_t frameBytes = m_channels * m_sampleBytes;
+      // A recorder that was stopped before it wrote the size leaves 0, and whatever it wrote of a frame.
+      m_sizeMissing = size == 0 && fileBytes - position >= frameBytes;
+      const uint64_t rest = fileBytes - position;
+      const uint64_t dataBytes = size == kUnknownSize ? rest
+                                 : m_sizeMissing      ? rest - rest % frameBytes
+                                                      : size;
       if (position + dataBytes > fileBytes || dataBytes % frameBytes != 0) Fail("the file is cut short");
       m_frames = dataBytes / frameBytes;
       m_samplesLeft = m_frames * m_channels;
@@ -77,7 +90,8 @@ void WavReader::ReadFormat(uint32_t size) {
 
   m_rate = format.rate;
   m_channels = format.channels;
-  m_channelMask = extensible ? format.channelMask : standin::ChannelMask(m_channels);
+  // A mask of 0 names no speakers.
+  m_channelMask = extensible && format.channelMask ? format.channelMask : standin::ChannelMask(m_channels);
   m_sampleBytes = bits / 8;
   if (m_rate == 0 || m_channels == 0 || format.frameBytes != m_channels * m_sampleBytes) {
     Fail("the format is malformed");

@@ -10,7 +10,9 @@
 namespace standin {
 
 // Reads 16-, 24- and 32-bit PCM and 32-bit float, plain or extensible. Every failure is a
-// std::runtime_error whose text names the file; a file that was cut short already fails to open.
+// std::runtime_error whose text names the file; a file that was cut short already fails to open. A data size
+// of 0xFFFFFFFF (from a pipe), or of 0 with samples behind it (from a recorder that was stopped), stands for
+// all the frames up to the end of the file.
 class WavReader {
  public:
   explicit WavReader(const std::filesystem::path& path);
@@ -18,8 +20,11 @@ class WavReader {
   uint32_t Rate() const { return m_rate; }
   uint32_t Channels() const { return m_channels; }
   uint64_t Frames() const { return m_frames; }
-  // The speakers that an extensible file names, or else those that Windows assumes for its channel count.
+  // The speakers that an extensible file names, or else, and for a mask of 0, those that Windows assumes for
+  // its channel count.
   uint32_t ChannelMask() const { return m_channelMask; }
+  // Whether the data chunk gave a size of 0 with samples behind it.
+  bool SizeWasMissing() const { return m_sizeMissing; }
 
   // Fills `samples` with interleaved frames, and with zeros once the file has ended.
   void Read(std::span<float> samples);
@@ -38,6 +43,7 @@ class WavReader {
   uint32_t m_channelMask = 0;
   uint32_t m_sampleBytes = 0;
   bool m_isFloat = false;
+  bool m_sizeMissing = false;
   uint64_t m_frames = 0;
   uint64_t m_samplesLeft = 0;
 };

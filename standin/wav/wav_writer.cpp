@@ -1,8 +1,21 @@
 #include "standin/wav/wav_writer.h"
 
 #include <limits>
+#include <utility>
 
+#include "standin/wav/system_reason.h"
 #include "standin/wav/wav_format.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace standin {
 namespace {
@@ -45,36 +58,116 @@ WavHeader MakeHeader(uint32_t rate, uint32_t channels, uint32_t frames) {
   return header;
 }
 
+#ifdef _WIN32
+
+// While set, the system deletes the file when its last handle closes, also that of a program that was ended.
+bool SetDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition{.DeleteFile = deleted};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Nothing if a file of that name exists.
+std::FILE* CreateNew(const std::filesystem::path& path, const std::filesystem::path& named) {
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS) return nullptr;
+    throw FileError(named, "cannot create the file: " + LastSystemReason());
+  }
+  // At once, before the first byte: from here on, however the program ends, the file goes with it.
+  if (!SetDeletion(handle, true)) {
+    const std::string reason = LastSystemReason();
+    CloseHandle(handle);
+    DeleteFileW(path.c_str());
+    throw FileError(named, "cannot create the file: " + reason);
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+  if (!file) {
+    if (descriptor < 0) CloseHandle(handle);
+    if (descriptor >= 0) _close(descriptor);
+    throw FileError(named, "cannot create the file: the C library cannot take it");
+  }
+  return file;
+}
+
+// Gives the finished file its name, in place of any file of that name.
+bool Keep(std::FILE* file, const std::filesystem::path& from, const std::filesystem::path& to) {
+  const bool kept = SetDeletion(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), false);
+  std::fclose(file);
+  return kept && MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void Discard(std::FILE* file, const std::filesystem::path&) { std::fclose(file); }
+
+#else
+
+std::FILE* CreateNew(const std::filesystem::path& path, const std::filesystem::path& named) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0 && errno == EEXIST) return nullptr;
+  std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+  if (!file) throw FileError(named, "cannot create the file: " + LastSystemReason());
+  return file;
+}
+
+bool Keep(std::FILE* file, const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::fclose(file);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void Discard(std::FILE* file, const std::filesystem::path& path) {
+  std::fclose(file);
+  std::remove(path.c_str());
+}
+
+#endif
+
+// The names that the unfinished file may take beside the output: OUT.unfinished, OUT.2.unfinished and so on.
+constexpr int kUnfinishedNames = 100;
+
 }  // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate, uint32_t channels, uint64_t frames)
-    : m_path(path), m_unfinishedPath(std::filesystem::path(path) += ".unfinished") {
+    : m_path(path) {
   if (sizeof(WavHeader) + frames * channels * sizeof(float) > std::numeric_limits<uint32_t>::max()) {
     throw FileError(path, "the audio would exceed the 4 GB of a WAV file");
   }
-  m_file.open(m_unfinishedPath, std::ios::binary);
-  if (!m_file) throw FileError(path, "cannot create the file");
+  if (const std::string taken = NameTakenInstead(path); !taken.empty()) {
+    throw FileError(
+        path, "Windows takes this name for \"" + taken + "\", and would write the file under that name");
+  }
+  for (int attempt = 1; !m_file; ++attempt) {
+    if (attempt > kUnfinishedNames)
+      throw FileError(path, "cannot create the file: so many unfinished ones are beside it");
+    const std::string number = attempt == 1 ? "" : "." + std::to_string(attempt);
+    m_unfinishedPath = std::filesystem::path(path) += number + ".unfinished";
+    m_file = CreateNew(m_unfinishedPath, path);
+  }
   const WavHeader header = MakeHeader(rate, channels, static_cast<uint32_t>(frames));
-  m_file.write(reinterpret_cast<const char*>(&header), sizeof header);
+  WriteBytes(&header, sizeof header);
 }
 
 WavWriter::~WavWriter() {
-  m_file.close();
-  std::error_code goneAfterCommit;
-  std::filesystem::remove(m_unfinishedPath, goneAfterCommit);
+  if (m_file) Discard(m_file, m_unfinishedPath);
 }
 
-void WavWriter::Write(std::span<const float> samples) {
-  m_file.write(reinterpret_cast<const char*>(samples.data()),
-               static_cast<std::streamsize>(samples.size_bytes()));
-  if (!m_file) throw FileError(m_path, "cannot write the file");
+void WavWriter::Write(std::span<const float> samples) { WriteBytes(samples.data(), samples.size_bytes()); }
+
+void WavWriter::WriteBytes(const void* bytes, size_t count) {
+  if (std::fwrite(bytes, 1, count, m_file) != count) {
+    throw FileError(m_path, "cannot write the file: " + LastSystemReason());
+  }
 }
 
 void WavWriter::Commit() {
-  m_file.close();
-  std::error_code error;
-  if (m_file) std::filesystem::rename(m_unfinishedPath, m_path, error);
-  if (!m_file || error) throw FileError(m_path, "cannot write the file");
+  if (std::fflush(m_file) != 0) throw FileError(m_path, "cannot write the file: " + LastSystemReason());
+  std::FILE* const file = std::exchange(m_file, nullptr);
+  if (!Keep(file, m_unfinishedPath, m_path)) {
+    const std::string reason = LastSystemReason();
+    std::error_code gone;
+    std::filesystem::remove(m_unfinishedPath, gone);
+    throw FileError(m_path, "cannot write the file: " + reason);
+  }
 }
 
 }  // namespace standin

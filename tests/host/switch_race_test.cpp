@@ -275,10 +275,11 @@ TEST_P(SwitchRace, AChangeInTheQuietOfASwitchIsSilentForItsWholeDelayThenFadesIn
   EXPECT_GE(cut.firstEnd, changedAt + delay) << "the output came back before the new path's delay had passed";
 }
 
-// A new output mode with more channels to share, whose thread is held up after it held the library, while a
-// switch to no sharing delay goes through its fade-out, its quiet and its fade-in: that switch's end must not
-// let the library go, and the mode comes in through a fade of its own. Without the delay, a block that the
-// library refused would be heard at once.
+// A new output mode with more channels to share, whose thread is held up for 200 ms just after it held the
+// library, while a switch to no sharing delay fades out. The new mode's request is counted before its hold,
+// so that switch does not fade in: the output stays silent for the whole hold, the switch's end must not let
+// the library go, and the output comes back through one fade-in once the mode is served. Without the delay, a
+// block that the library refused would be heard at once.
 TEST_P(SwitchRace, AHoldTakenDuringAnotherSwitchOutlastsThatSwitchsEnd) {
   Lock(true);
   Play(200 * ms);

@@ -15,12 +15,16 @@ TEST(PropertyRecords, ABandRecordIsCompleteOnlyWithAllItsArrays) {
   EXPECT_TRUE(record.complete && record.CoversAllBands());
   EXPECT_EQ(record.arrays, (std::vector<WordArray>{{100, 1000}, {}, {-16, 32, 99}}));
   EXPECT_EQ(record.Signed(1), nullptr);
+  EXPECT_EQ(record.length, blob.size());
+  // A word after the last array is no part of the record.
+  EXPECT_EQ(DecodeBandRecord(Packed().Words({1, 1, 100, 1, 5, 7}), 2).length, 5 * sizeof(int32_t));
 
   for (size_t length = 0; length < blob.size(); ++length) {
     const BandRecord cut = DecodeBandRecord(blob.First(length), 3, 20);
     EXPECT_FALSE(cut.complete);
     EXPECT_EQ(cut.bandCount, length < 4 ? 20u : 2u);
     EXPECT_EQ(cut.arrays[0].size(), length < 16 ? 0u : 2u);
+    EXPECT_EQ(cut.length, length < 4 ? 0u : length < 16 ? 4u : length < 20 ? 16u : 20u);
   }
   EXPECT_FALSE(DecodeBandRecord(Packed().Words({3, 3, 100, 200, 300, 2, 5, 5}), 2).CoversAllBands());
 }
@@ -41,6 +45,7 @@ TEST(PropertyRecords, ACutOutputModeRecordKeepsTheWordsThatItHas) {
     EXPECT_EQ(record.channels, length < 8 ? 2u : 1u);
     EXPECT_EQ(record.complete, length == blob.size());
     EXPECT_EQ(record.matrix.empty(), !record.complete);
+    EXPECT_EQ(record.length, length < 4 ? 0u : length < 8 ? 4u : record.complete ? 20u : 8u);
   }
 }
 

@@ -75,6 +75,23 @@ TEST_F(Wav, ReadsEveryEncodingPastChunksItDoesNotKnow) {
   }
 }
 
+// A recorder that was stopped before it wrote the size leaves 0, and perhaps part of a frame after the last.
+TEST_F(Wav, ReadsADataSizeOf0AsAllTheWholeFramesToTheEnd) {
+  const std::string frame = LittleEndian(0x4000, 2) + LittleEndian(0xC000, 2);
+  const struct {
+    std::string behind;
+    Samples expected;
+    bool missing;
+  } cases[] = {{frame + frame, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, true},
+               {frame + frame + "\x01", {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, true},
+               {"", {0, 0}, false},
+               {"\x01", {0, 0}, false}};
+  for (const auto& [behind, expected, missing] : cases) {
+    EXPECT_EQ(Read(Riff(Format(1, 16) + "data" + LittleEndian(0, 4) + behind)), expected) << behind.size();
+    EXPECT_EQ(standin::WavReader(path).SizeWasMissing(), missing) << behind.size();
+  }
+}
+
 TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
   const std::string data = Chunk("data", std::string(16, 'x'));
   const std::string good = Riff(Format(1, 16, true) + data);
@@ -87,14 +104,27 @@ TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
         "JUNK\xFF\xFF\xFF\xFF" + data}) {
     EXPECT_THROW(Read(Riff(chunks)), std::runtime_error);
   }
+  // The 64-bit forms, which are said to be so.
+  for (const std::string form : {"RF64", "BW64"}) {
+    std::string file = good;
+    file.replace(0, 4, form);
+    try {
+      Read(file);
+      ADD_FAILURE() << form << " was read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("the file is " + form + ", which is not read"),
+                std::string::npos)
+          << error.what();
+    }
+  }
 }
 
 TEST_F(Wav, NamesTheSpeakersOfAnExtensibleFileAndThoseThatWindowsAssumesOtherwise) {
   const struct {
     bool extensible;
     uint32_t channels, mask, expected;
-  } cases[] = {{true, 6, 0x60F, 0x60F}, {true, 2, 0, 0},    {false, 6, 3, 0x3F},
-               {false, 8, 3, 0x63F},    {false, 1, 3, 0x4}, {false, 3, 3, 0}};
+  } cases[] = {{true, 6, 0x60F, 0x60F}, {true, 2, 0, 0x3},  {true, 8, 0, 0x63F}, {false, 6, 3, 0x3F},
+               {false, 8, 3, 0x63F},    {false, 1, 3, 0x4}, {false, 3, 3, 0},    {true, 3, 0, 0}};
   for (const auto& [extensible, channels, mask, expected] : cases) {
     std::ofstream(path, std::ios::binary)
         << Riff(Format(1, 16, extensible, channels, mask) + Chunk("data", std::string(48, 'x')));
@@ -118,6 +148,29 @@ TEST_F(Wav, TheWriterReplacesAFileOnlyWhenItCommits) {
   EXPECT_EQ(Read(), samples);
   EXPECT_EQ(standin::WavReader(path).Rate(), 96000u);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".unfinished"));
+}
+
+// The file beside the output may be one that the user has, even the input: it is never written.
+TEST_F(Wav, TheWriterWritesBesideTheOutputOnlyIntoAFileOfItsOwn) {
+  const std::string taken = path.string() + ".unfinished", alsoTaken = path.string() + ".2.unfinished";
+  std::ofstream(taken, std::ios::binary) << "mine";
+  std::ofstream(alsoTaken, std::ios::binary) << "mine too";
+  const Samples samples = {0.25f, -0.5f};
+  {
+    standin::WavWriter writer(path, 48000, 2, 1);
+    writer.Write(samples);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writer.Commit();
+  }
+  Samples expected = samples;
+  expected.resize(4);
+  EXPECT_EQ(Read(), expected);
+  for (const auto& [name, content] : {std::pair{taken, "mine"}, {alsoTaken, "mine too"}}) {
+    std::ifstream file(name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), content) << name;
+    std::filesystem::remove(name);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".3.unfinished"));
 }
 
 }  // namespace

@@ -50,18 +50,31 @@ bool clamp_copy(const T* from, uint32_t n, bool force, T low, T high, T* to) {
   return changed;
 }
 
+using UserFrequencies = std::array<uint32_t, kMaxUserBands>;
+
+// False for what band_map_set refuses; else `hz` holds the frequencies as the map keeps them.
+bool clamp_frequencies(const uint32_t* frequencies, uint32_t count, uint32_t min_hz, uint32_t max_hz,
+                       uint32_t max_count, UserFrequencies& hz) {
+  if (count < 1 || count > std::min(max_count, kMaxUserBands)) return false;
+  clamp_copy_u32(frequencies, count, false, min_hz, max_hz, hz.data());
+  return std::adjacent_find(hz.begin(), hz.begin() + count, std::greater_equal()) == hz.begin() + count;
+}
+
 }  // namespace
+
+bool band_map_accepts(const uint32_t* frequencies, uint32_t count, uint32_t min_hz, uint32_t max_hz,
+                      uint32_t max_count) {
+  UserFrequencies hz{};
+  return clamp_frequencies(frequencies, count, min_hz, max_hz, max_count, hz);
+}
 
 void band_map_reset(mivo_vr_band_map_s* map) { *map = {}; }
 
 band_map_result_e band_map_set(mivo_vr_band_map_s* map, const uint32_t* centres, uint32_t band_count,
                                const uint32_t* frequencies, uint32_t count, uint32_t min_hz, uint32_t max_hz,
                                uint32_t max_count) {
-  std::array<uint32_t, kMaxUserBands> hz{};
-  const bool fits = count >= 1 && count <= std::min(max_count, kMaxUserBands);
-  if (fits) clamp_copy_u32(frequencies, count, false, min_hz, max_hz, hz.data());
-  if (!fits ||
-      std::adjacent_find(hz.begin(), hz.begin() + count, std::greater_equal()) != hz.begin() + count) {
+  UserFrequencies hz{};
+  if (!clamp_frequencies(frequencies, count, min_hz, max_hz, max_count, hz)) {
     // The next accepted record then counts as a change, whatever it holds.
     map->user_frequencies = {};
     return kBandMapRefused;

@@ -24,8 +24,12 @@ enum band_map_result_e : uint32_t { kBandMapUnchanged, kBandMapRebuilt, kBandMap
 
 void band_map_reset(mivo_vr_band_map_s* map);
 
-// Refuses no bands, more than `max_count`, and frequencies that do not rise strictly once clamped to
-// `min_hz`..`max_hz`. After a refusal the last accepted map stays in force.
+// Whether band_map_set takes these frequencies: one to `max_count` of them, rising strictly once clamped to
+// `min_hz`..`max_hz`.
+bool band_map_accepts(const uint32_t* frequencies, uint32_t count, uint32_t min_hz = kLowestUserHz,
+                      uint32_t max_hz = kHighestUserHz, uint32_t max_count = kMaxUserBands);
+
+// Refuses what band_map_accepts does not take. After a refusal the last accepted map stays in force.
 band_map_result_e band_map_set(mivo_vr_band_map_s* map, const uint32_t* centres, uint32_t band_count,
                                const uint32_t* frequencies, uint32_t count, uint32_t min_hz = kLowestUserHz,
                                uint32_t max_hz = kHighestUserHz, uint32_t max_count = kMaxUserBands);

@@ -49,9 +49,12 @@ TEST_F(BandMap, RefusedRecordsLeaveTheLastMapInForce) {
   ASSERT_EQ(set({100, 1000}), kBandMapRebuilt);
   EXPECT_EQ(set({100, 1000}), kBandMapUnchanged);
   for (const auto& refused : {too_many, {}, {100, 100}, {10, 15}, {200, 100}}) {
+    EXPECT_FALSE(band_map_accepts(refused.data(), refused.size()));
     EXPECT_EQ(set(refused), kBandMapRefused);
     EXPECT_EQ(mapped({0, 160}), (Gains{0, 80, 160, 160}));
   }
+  const uint32_t accepted[] = {100, 1000};
+  EXPECT_TRUE(band_map_accepts(accepted, 2));
   EXPECT_EQ(set({100, 1000}), kBandMapRebuilt);
 }
 

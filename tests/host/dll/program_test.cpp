@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include "standin/log_listener.h"
 #include "standin/wav/wav_reader.h"
 #include "standin/wav/wav_writer.h"
 #include "tests/host/dll/dll_test.h"
@@ -43,6 +45,24 @@ class Program : public testing::Test {
     return samples;
   }
 
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  // Overwrites a field of the header that WriteWav writes.
+  static void Patch(const fs::path& path, std::streamoff offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::string Word(uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+  }
+  static constexpr std::streamoff kMaskOffset = 40, kDataSizeOffset = 76;
+
+  static size_t Files() { return static_cast<size_t>(std::distance(fs::directory_iterator("."), {})); }
+
  private:
   const fs::path m_home = fs::current_path();
   const fs::path m_folder =
@@ -81,21 +101,18 @@ TEST_F(Program, TellsTheWholeLatencyOfTheStream) {
   }
 }
 
+// The object reads no mask but that of Windows' 7.1, whose surround pairs it puts into the engine's order: a
+// side channel stays at the side. A mask of 0 names no speakers, and stands for those of Windows' 7.1.
 TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
-  constexpr uint32_t kChannels = 8, kSideLeft = 6, kBackLeft = 4;
+  constexpr uint32_t kChannels = 8, kSideLeft = 6;
   const Audio sideLeft = only_in(kSideLeft, kChannels, white_noise(-30, 9600));
   Signal interleaved;
   for (size_t frame = 0; frame < sideLeft[0].size(); ++frame) {
     for (const Signal& channel : sideLeft) interleaved.push_back(channel[frame]);
   }
   WriteWav("windows.wav", 48000, kChannels, interleaved);
-  // The same samples, named as wide 7.1, whose channels 4 to 7 are the back and the front centre pairs.
-  fs::copy_file("windows.wav", "wide.wav");
-  std::fstream wide("wide.wav", std::ios::in | std::ios::out | std::ios::binary);
-  constexpr std::streamoff kMaskOffset = 40;
-  constexpr char kWideMask[] = {'\xFF', 0, 0, 0};
-  wide.seekp(kMaskOffset).write(kWideMask, sizeof kWideMask);
-  wide.close();
+  fs::copy_file("windows.wav", "nameless.wav");
+  Patch("nameless.wav", kMaskOffset, Word(0));
 
   const auto loudest = [](const wchar_t* input) {
     const Outcome outcome = Run(std::wstring(input) + L" out.wav --channels 8");
@@ -106,7 +123,165 @@ TEST_F(Program, TakesTheSpeakersThatTheFileNames) {
     return std::ranges::max_element(power) - power.begin();
   };
   EXPECT_EQ(loudest(L"windows.wav"), kSideLeft);
-  EXPECT_EQ(loudest(L"wide.wav"), kBackLeft);
+  EXPECT_EQ(loudest(L"nameless.wav"), kSideLeft);
+}
+
+// Each file renders as the one of the same samples in Windows' own layout, byte for byte: 8 channels without
+// a mask, and 5.1 with its surround pair at the side, which the engine takes from there as from the back.
+// Every channel has noise of its own, so that an exchange of any two would show.
+TEST_F(Program, RendersTheLayoutsOfWindowsAlike) {
+  const struct {
+    uint32_t channels, mask, windowsMask;
+    const wchar_t* settings;
+  } cases[] = {{8, 0, 0x63F, L" --channels 8"}, {6, 0x60F, 0x3F, L" --channels 6"}};
+  for (const auto& [channels, mask, windowsMask, settings] : cases) {
+    WriteWav("named.wav", 48000, channels, white_noise(-30, channels * 9600));
+    fs::remove("windows.wav");
+    fs::copy_file("named.wav", "windows.wav");
+    Patch("named.wav", kMaskOffset, Word(mask));
+    Patch("windows.wav", kMaskOffset, Word(windowsMask));
+    const Outcome named = Run(std::wstring(L"named.wav named-out.wav") + settings);
+    const Outcome windows = Run(std::wstring(L"windows.wav windows-out.wav") + settings);
+    ASSERT_EQ(named.exitCode, 0) << named.text;
+    ASSERT_EQ(windows.exitCode, 0) << windows.text;
+    const Signal output = ReadWav("windows-out.wav");
+    EXPECT_EQ(output.size(), channels * 9600);
+    EXPECT_GT(rms_db(output), -40) << channels;
+    EXPECT_TRUE(Bytes("named-out.wav") == Bytes("windows-out.wav")) << channels << " channels, mask " << mask;
+  }
+}
+
+// Any other layout would reach the engine in the place of Windows' own for the channel count: refused before
+// anything renders.
+TEST_F(Program, RefusesSpeakersThatTheObjectWouldTakeForOthers) {
+  const std::string kTaken =
+      ", which are none of the layouts that the object takes: FC; FL FR; FL FR BL BR; FL FR FC LFE BL BR or "
+      "FL "
+      "FR FC LFE SL SR; FL FR FC LFE BL BR SL SR";
+  const struct {
+    uint32_t channels, mask;
+    const char* speakers;
+  } cases[] = {{4, 0x107, "FL FR FC BC"},
+               {8, 0xFF, "FL FR FC LFE BL BR FLC FRC"},
+               {6, 0x3F | 0x600, "FL FR FC LFE BL BR SL SR"}};
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  for (const auto& [channels, mask, speakers] : cases) {
+    WriteWav("in.wav", 48000, channels, white_noise(-30, channels * 4800));
+    Patch("in.wav", kMaskOffset, Word(mask));
+    const Outcome outcome = Run(L"in.wav out.wav --channels 8");
+    EXPECT_EQ(outcome.exitCode, 1) << speakers;
+    EXPECT_EQ(outcome.text,
+              "error: in.wav: the file names the speakers " + std::string(speakers) + kTaken + "\n");
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+    EXPECT_EQ(Files(), 2u);
+  }
+}
+
+// A recorder that was stopped before it wrote the header leaves a data size of 0 with the samples behind it,
+// perhaps with a part of a frame after the last.
+TEST_F(Program, ReadsADataSizeOf0AsTheWholeFramesUpToTheEnd) {
+  constexpr size_t kFrames = 4800;
+  WriteWav("sized.wav", 48000, 2, white_noise(-30, 2 * kFrames));
+  fs::copy_file("sized.wav", "unsized.wav");
+  Patch("unsized.wav", kDataSizeOffset, Word(0));
+  std::ofstream("unsized.wav", std::ios::binary | std::ios::app) << "cut";
+  WriteWav("empty.wav", 48000, 2, {});
+
+  const Outcome sized = Run(L"sized.wav sized-out.wav");
+  const Outcome unsized = Run(L"unsized.wav unsized-out.wav");
+  const Outcome empty = Run(L"empty.wav empty-out.wav");
+  ASSERT_EQ(sized.exitCode, 0) << sized.text;
+  ASSERT_EQ(unsized.exitCode, 0) << unsized.text;
+  ASSERT_EQ(empty.exitCode, 0) << empty.text;
+  EXPECT_TRUE(unsized.text.starts_with(
+      "note: unsized.wav: the data chunk gives no size; read as the 4800 frames up to the end\n"))
+      << unsized.text;
+  EXPECT_EQ(ReadWav("sized-out.wav").size(), 2 * kFrames);
+  EXPECT_TRUE(Bytes("unsized-out.wav") == Bytes("sized-out.wav"));
+  // Truly empty: nothing to tell.
+  EXPECT_EQ(empty.text.find("note:"), std::string::npos) << empty.text;
+  EXPECT_EQ(ReadWav("empty-out.wav").size(), 0u);
+}
+
+// What the program cannot read or render, it says by name, and the engine's own words follow.
+TEST_F(Program, SaysWhatItCannotReadOrRender) {
+  WriteWav("good.wav", 48000, 2, white_noise(-30, 4800));
+  for (const char* form : {"RF64", "BW64"}) {
+    fs::copy_file("good.wav", std::string(form) + ".wav");
+    Patch(std::string(form) + ".wav", 0, form);
+  }
+  const std::string kCannot =
+      "the engine cannot render this output mode with these channels and settings: mivo_vr_prepare failed";
+  const std::pair<const wchar_t*, std::string> cases[] = {
+      {L"RF64.wav out.wav", "error: RF64.wav: the file is RF64, which is not read"},
+      {L"BW64.wav out.wav", "error: BW64.wav: the file is BW64, which is not read"},
+      {L"good.wav out.wav --set output-mode=15",
+       "error: output mode 15 needs extended-bed-enable=1; " + kCannot},
+      {L"good.wav out.wav --set extended-bed-enable=1 --set output-mode=12",
+       "error: extended-bed-enable=1 forbids output modes 10 to 13; " + kCannot},
+      {L"good.wav out.wav --channels 6 --set extended-bed-enable=1 --set output-mode=10",
+       "error: extended-bed-enable=1 forbids output modes 10 to 13; " + kCannot},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_TRUE(outcome.text.starts_with(message)) << outcome.text;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
+  }
+  // What the words ask for renders.
+  const Outcome asked =
+      Run(L"good.wav out.wav --channels 4 --set extended-bed-enable=1 --set output-mode=15");
+  EXPECT_EQ(asked.exitCode, 0) << asked.text;
+  EXPECT_EQ(Files(), 4u);
+}
+
+// The unfinished output is a file of its own, never one that is there: here the input.
+TEST_F(Program, WritesBesideTheOutputIntoNoFileThatIsThere) {
+  WriteWav("source.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  fs::copy_file("source.wav", "take.wav.unfinished");
+  WriteWav("take.wav", 48000, 1, {0.5f});
+  const Outcome taken = Run(L"take.wav.unfinished take.wav");
+  const Outcome plain = Run(L"source.wav plain.wav");
+  ASSERT_EQ(taken.exitCode, 0) << taken.text;
+  ASSERT_EQ(plain.exitCode, 0) << plain.text;
+  EXPECT_TRUE(Bytes("take.wav.unfinished") == Bytes("source.wav"));
+  EXPECT_TRUE(Bytes("take.wav") == Bytes("plain.wav"));
+  EXPECT_EQ(ReadWav("take.wav").size(), 2u * 4800);
+  EXPECT_EQ(Files(), 4u);
+}
+
+// Names that Linux allows and Windows refuses, or takes for others: the system's reason, and nothing written.
+TEST_F(Program, RefusesNamesThatWindowsWouldNotUseAsTheyAre) {
+  // What the system itself says of the name.
+  const auto reason = [](const wchar_t* name, DWORD creation) {
+    const HANDLE file = CreateFileW(name, GENERIC_READ, 0, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE) << standin::ToUtf8(name);
+    const DWORD error = GetLastError();
+    wchar_t text[512] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                   std::size(text), nullptr);
+    const std::string line = standin::ToUtf8(text);
+    EXPECT_FALSE(line.empty()) << error;
+    return line.substr(0, line.find_first_of("\r\n"));
+  };
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::pair<const wchar_t*, std::string> cases[] = {
+      {L"\"a?b.wav\" out.wav", "a?b.wav: cannot open the file: " + reason(L"a?b.wav", OPEN_EXISTING)},
+      {L"in.wav \"a?b.wav\"", "a?b.wav: cannot create the file: " + reason(L"a?b.wav", CREATE_NEW)},
+      {L"in.wav o.", "o.: Windows takes this name for \"o\", and would write the file under that name"},
+      {L"in.wav \"o \"", "o : Windows takes this name for \"o\", and would write the file under that name"},
+      {L"in.wav AUX.wav",
+       "AUX.wav: Windows takes this name for \"AUX\", and would write the file under that name"},
+      {L"AUX.wav out.wav", "AUX.wav: Windows takes this name for \"AUX\", and would read that in its place"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_EQ(outcome.text, "error: " + message + "\n");
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+    EXPECT_EQ(Files(), 2u) << message;
+  }
 }
 
 TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
@@ -141,41 +316,97 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
   EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5);
 }
 
+// A setting given by name that the object would clamp, change or drop is refused before anything renders,
+// with what it takes; each row breaks one rule, by one step where it is a limit. The same keys at their
+// limits and well-formed records pass, and so does a pid given by number, as a registry would hand it over.
+TEST_F(Program, RefusesSettingsThatTheObjectWouldNotTakeAsGiven) {
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 2400));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::string eq = "graphic-equalizer-bands=";
+  const std::pair<std::string, const char*> refused[] = {
+      {"system-gain=481", "takes -2080..480, 1/16 dB"},
+      {"system-gain=-2081", "takes -2080..480, 1/16 dB"},
+      {"audio-sharing-latency=801", "takes 0..800, ms"},
+      {"max-objects=-1", "takes 0 or more"},
+      {"volume-leveler-enable=1,1", "it takes one value"},
+      {"output-mode=16", "MODE (0..15)"},
+      {eq + "21", "the band count 21 lies outside 1..20"},
+      {eq + "2", "the frequencies are missing"},
+      {eq + "2,2,100", "the frequencies are cut off: 2 counted, 1 given"},
+      {eq + "2,2,100,8000,1,96", "the gains array holds 1 value where the record has 2 bands"},
+      {eq + "2,3,100,1000,8000,2,96,-48",
+       "the frequencies array holds 3 values where the record has 2 bands"},
+      {eq + "2,2,100,8000,2,96,-48,5", "1 word too many after the gains"},
+      {eq + "2,2,8000,100,2,96,-48", "the frequencies must rise"},
+      {eq + "2,2,19,8000,2,96,-48", "the frequencies hold 19, outside 20..20000"},
+      {eq + "2,2,100,8000,2,577,-48", "the gains hold 577, outside -576..576"},
+      {"regulator-tuning=1,1,100,1,-10,1,-5,1,2", "the isolated bands hold 2, outside 0..1"},
+      {"audio-optimizer-bands=1,1,100,1,6,0,0,0,0,0,0", "the gains are missing"},
+      {"output-mode=3,6", "the mix matrix's count is missing"},
+      {"output-mode=3,2,11,16384,0,16384,0,16384,0,0,16384,0,16384,0",
+       "holds 11 gains where mode 3 into 2 "
+       "outputs reads 12"},
+      {"output-mode=1,2,4,16385,0,0,16384", "the matrix hold 16385, outside 0..16384"},
+      {"output-mode=3,6,0,0", "1 word too many after the mix matrix"},
+      {"output-mode=3,11,0", "the outputs hold 11, outside 1..10"},
+      {"speaker-interval=3,100,100,100", "the array holds 3 values where it takes 1..2"},
+      {"advanced-speaker-virtualizer-rendering-config=8,103,32568,6698,5090,1,1,1,4",
+       "the modes hold 4, "
+       "outside 0..3"},
+  };
+  for (const auto& [setting, reason] : refused) {
+    const Outcome outcome = Run(L"in.wav out.wav --set " + std::wstring(setting.begin(), setting.end()));
+    const std::string name = setting.substr(0, setting.find('='));
+    EXPECT_EQ(outcome.exitCode, 1) << setting;
+    EXPECT_NE(outcome.text.find("--set " + setting + " is refused: "), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(reason), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(name + " takes "), std::string::npos) << outcome.text;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f}) << setting;
+  }
+
+  // A mode that the endpoint's channels do not suit gives way to the plain one, as --help says.
+  const wchar_t* const accepted[] = {
+      L"--set system-gain=-2080 --set system-gain=480 --set audio-sharing-latency=800 --set max-objects=0",
+      L"--set volume-leveler-enable=0 --set volume-leveler-enable=1 --set output-mode=0 --set "
+      L"extended-bed-enable=1 "
+      L"--set output-mode=15",
+      L"--set graphic-equalizer-bands=2,2,20,20000,2,576,-576 --set graphic-equalizer-bands=1,1,100,1,-48",
+      L"--set regulator-tuning=2,2,100,8000,2,-2080,0,2,-10,0,2,0,1",
+      L"--set audio-optimizer-bands=1,1,100,1,6,0,0,0,0,0,0,1,-480",
+      L"--set output-mode=3,6,0 --set output-mode=1,2,4,16384,0,0,16384 --set output-mode=3,2,0",
+      L"--set speaker-interval=2,50,1000 "
+      L"--set advanced-speaker-virtualizer-rendering-config=8,256,820,32767,820,0,0,3,3",
+      L"--set 0=-99999 --set 40=3,6 --set 21=2,2,8000,100,2,96,-48,5",
+  };
+  for (const wchar_t* settings : accepted) {
+    const Outcome outcome = Run(std::wstring(L"in.wav out.wav ") + settings);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav").size(), 2u * 2400) << settings;
+    WriteWav("out.wav", 48000, 1, {0.5f});
+  }
+}
+
 // Nothing reads the shared channels, so the block fills again and again, and the object clears it each time
-// and goes on. The file is whole, and holds the endpoint's channels as the endpoint plays them: as late as
-// the sharing latency asks. They are set against the same engine output on an endpoint of all six channels,
-// which shares none.
+// and goes on. The file holds the endpoint's channels as the endpoint plays them: as late as the sharing
+// latency asks, and longer than the input by that latency, so that the last input frame's output is in it.
+// They are set against the same engine output on an endpoint of all six channels, which shares none.
 TEST_F(Program, RendersAudioSharingWithNoPeerDelayedByItsLatency) {
   const ExclusiveSharing sharing;
   constexpr size_t kFrames = 24000, kAll = 6, kMain = 2;
-  constexpr size_t kDelay = 4800;  // 100 ms at 48 kHz
   const std::string kBlockIsFull = "Shared memory buffer full, clear all data in shared memory and retry";
   WriteWav("in.wav", 48000, kAll, white_noise(-30, kAll * kFrames));
-  const std::wstring shares =
-      L" --set output-mode=3,6,0 --set audio-sharing-enable=1 --set audio-sharing-latency=100";
   const Outcome plain = Run(L"in.wav plain.wav --channels 6 --set output-mode=3,6,0");
-  const Outcome shared = Run(L"in.wav shared.wav" + shares);
-  const Outcome logged = Run(L"in.wav logged.wav --log" + shares);
   ASSERT_EQ(plain.exitCode, 0) << plain.text;
-  ASSERT_EQ(shared.exitCode, 0) << shared.text;
-  ASSERT_EQ(logged.exitCode, 0) << logged.text;
+  const Signal all = ReadWav("plain.wav");
+  ASSERT_EQ(all.size(), kAll * kFrames);
 
-  // Once as a note, and every time in the log.
   const auto count = [&](const std::string& text) {
     size_t found = 0;
     for (size_t at = text.find(kBlockIsFull); at != std::string::npos; at = text.find(kBlockIsFull, at + 1))
       ++found;
     return found;
   };
-  EXPECT_EQ(count(shared.text), 1u) << shared.text;
-  EXPECT_NE(shared.text.find("note: "), std::string::npos) << shared.text;
-  EXPECT_GT(count(logged.text), 1u);
-  const Signal all = ReadWav("plain.wav"), output = ReadWav("shared.wav");
-  EXPECT_TRUE(ReadWav("logged.wav") == output);
-
-  // The delay from where each output first sounds, and from the latencies that the object tells. Ahead of the
-  // delayed audio comes what the engine gives before it, which a rendering that shares nothing drops with its
-  // latency: far below that.
   const float audible = amplitude_from_db(-60);
   const auto onset = [&](const Signal& signal, size_t channels) {
     const auto loud = std::ranges::find_if(signal, [&](float sample) { return std::abs(sample) > audible; });
@@ -185,29 +416,58 @@ TEST_F(Program, RendersAudioSharingWithNoPeerDelayedByItsLatency) {
     const size_t at = text.find("latency ");
     return at == std::string::npos ? 0 : std::stoul(text.substr(at + 8));
   };
-  ASSERT_EQ(output.size(), kMain * kFrames);
-  ASSERT_EQ(all.size(), kAll * kFrames);
-  const size_t delay = onset(output, kMain) - onset(all, kAll);
-  EXPECT_EQ(delay, kDelay);
-  EXPECT_EQ(latency(shared.text) - latency(plain.text), kDelay) << shared.text << plain.text;
 
-  const double leadIn = peak(Samples(output).first(kMain * kDelay));
-  size_t loud = 0, unlike = 0;
-  for (size_t frame = kDelay; frame < kFrames; ++frame) {
-    for (size_t c = 0; c < kMain; ++c) {
-      const float expected = all[(frame - kDelay) * kAll + c];
-      loud += std::abs(expected) > audible;
-      unlike += output[frame * kMain + c] != expected;
+  // In milliseconds, and in frames at 48 kHz: a short delay, and the longest that the object takes.
+  const std::pair<const wchar_t*, size_t> delays[] = {{L"100", 4800}, {L"800", 38400}};
+  for (const auto& [milliseconds, kDelay] : delays) {
+    SCOPED_TRACE(kDelay);
+    const std::wstring shares =
+        L" --set output-mode=3,6,0 --set audio-sharing-enable=1 --set audio-sharing-latency=" +
+        std::wstring(milliseconds);
+    const Outcome shared = Run(L"in.wav shared.wav" + shares);
+    const Outcome logged = Run(L"in.wav logged.wav --log" + shares);
+    ASSERT_EQ(shared.exitCode, 0) << shared.text;
+    ASSERT_EQ(logged.exitCode, 0) << logged.text;
+
+    // Once as a note, and every time in the log.
+    EXPECT_EQ(count(shared.text), 1u) << shared.text;
+    EXPECT_NE(shared.text.find("note: "), std::string::npos) << shared.text;
+    EXPECT_GT(count(logged.text), 1u);
+    const Signal output = ReadWav("shared.wav");
+    EXPECT_TRUE(ReadWav("logged.wav") == output);
+
+    // The delay from where each output first sounds, and from the latencies that the object tells. Ahead of
+    // the delayed audio comes what the engine gives before it, which a rendering that shares nothing drops
+    // with its latency: far below that.
+    const size_t frames = kFrames + kDelay;
+    ASSERT_EQ(output.size(), kMain * frames);
+    const size_t delay = onset(output, kMain) - onset(all, kAll);
+    EXPECT_EQ(delay, kDelay);
+    EXPECT_EQ(latency(shared.text) - latency(plain.text), kDelay) << shared.text << plain.text;
+
+    const double leadIn = peak(Samples(output).first(kMain * kDelay));
+    size_t loud = 0, unlike = 0;
+    for (size_t frame = kDelay; frame < frames; ++frame) {
+      for (size_t c = 0; c < kMain; ++c) {
+        const float expected = all[(frame - kDelay) * kAll + c];
+        loud += std::abs(expected) > audible;
+        unlike += output[frame * kMain + c] != expected;
+      }
     }
+    // The output of the last input frame, sounding, as the file's last.
+    const Samples last = Samples(output).last(kMain),
+                  lastPlain = Samples(all).subspan(kAll * (kFrames - 1), kMain);
+    std::printf(
+        "%zu frames in, %zu out, %zu late, the lead-in at %.1f dB; of %zu samples after it %zu loud, %zu "
+        "unlike; the last frame %g, %g where the plain one has %g, %g; %zu notes\n",
+        kFrames, output.size() / kMain, delay, db_from_amplitude(leadIn), kMain * kFrames, loud, unlike,
+        last[0], last[1], lastPlain[0], lastPlain[1], count(logged.text));
+    EXPECT_LT(leadIn, audible);
+    EXPECT_EQ(unlike, 0u);
+    EXPECT_GT(loud, kMain * kFrames * 9 / 10);
+    EXPECT_TRUE(std::ranges::equal(last, lastPlain));
+    EXPECT_GT(peak(last), audible);
   }
-  std::printf(
-      "%zu frames, %zu late, the lead-in at %.1f dB; of %zu samples after it %zu loud, %zu unlike; %zu "
-      "notes\n",
-      kFrames, delay, db_from_amplitude(leadIn), kMain * (kFrames - kDelay), loud, unlike,
-      count(logged.text));
-  EXPECT_LT(leadIn, audible);
-  EXPECT_EQ(unlike, 0u);
-  EXPECT_GT(loud, kMain * (kFrames - kDelay) * 9 / 10);
 }
 
 TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
