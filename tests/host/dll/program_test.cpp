@@ -368,15 +368,15 @@ TEST_F(Program, RefusesSettingsThatTheObjectWouldNotTakeAsGiven) {
   // A mode that the endpoint's channels do not suit gives way to the plain one, as --help says.
   const wchar_t* const accepted[] = {
       L"--set system-gain=-2080 --set system-gain=480 --set audio-sharing-latency=800 --set max-objects=0",
-      L"--set volume-leveler-enable=0 --set volume-leveler-enable=1 --set output-mode=0 --set "
-      L"extended-bed-enable=1 "
-      L"--set output-mode=15",
+      // Concatenated in parentheses, which say that no comma is missing.
+      (L"--set volume-leveler-enable=0 --set volume-leveler-enable=1 --set output-mode=0 "
+       L"--set extended-bed-enable=1 --set output-mode=15"),
       L"--set graphic-equalizer-bands=2,2,20,20000,2,576,-576 --set graphic-equalizer-bands=1,1,100,1,-48",
       L"--set regulator-tuning=2,2,100,8000,2,-2080,0,2,-10,0,2,0,1",
       L"--set audio-optimizer-bands=1,1,100,1,6,0,0,0,0,0,0,1,-480",
       L"--set output-mode=3,6,0 --set output-mode=1,2,4,16384,0,0,16384 --set output-mode=3,2,0",
-      L"--set speaker-interval=2,50,1000 "
-      L"--set advanced-speaker-virtualizer-rendering-config=8,256,820,32767,820,0,0,3,3",
+      (L"--set speaker-interval=2,50,1000 "
+       L"--set advanced-speaker-virtualizer-rendering-config=8,256,820,32767,820,0,0,3,3"),
       L"--set 0=-99999 --set 40=3,6 --set 21=2,2,8000,100,2,96,-48,5",
   };
   for (const wchar_t* settings : accepted) {
