@@ -301,7 +301,8 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
       {L"good.wav out.wav --set loudness=1", "no setting is named \"loudness\""},
       {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
       {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
-      {L"good.wav out.wav --set max-objects=100000", "the object reports: "},
+      // By pid, as the check refuses the name beyond what fits.
+      {L"good.wav out.wav --set 63=100000", "the object reports: "},
       // A failure of the engine, with audio sharing's notes all around it.
       {L"good.wav out.wav --set audio-sharing-enable=1 --set output-mode=15,4,0", "mivo_vr_prepare failed"},
       {L"good.wav", "OUT is required"},
@@ -327,7 +328,7 @@ TEST_F(Program, RefusesSettingsThatTheObjectWouldNotTakeAsGiven) {
       {"system-gain=481", "takes -2080..480, 1/16 dB"},
       {"system-gain=-2081", "takes -2080..480, 1/16 dB"},
       {"audio-sharing-latency=801", "takes 0..800, ms"},
-      {"max-objects=-1", "takes 0 or more"},
+      {"max-objects=-1", "takes 0.."},
       {"volume-leveler-enable=1,1", "it takes one value"},
       {"output-mode=16", "MODE (0..15)"},
       {eq + "21", "the band count 21 lies outside 1..20"},
@@ -478,6 +479,33 @@ TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
   EXPECT_EQ(3 * output.size(), ReadWav("demo-5.1.wav").size());
   EXPECT_GT(rms_db(output), -35);
   EXPECT_LE(peak(output), 1);
+}
+
+// The most objects that --help gives fit the dearest configuration: the highest rate, eight channels into
+// eight, the harmonic bass generator, the extended bed and the headphone tuning. One more is refused by name,
+// and by pid the object itself fails, which would leave the stream untouched.
+TEST_F(Program, RendersTheMostObjectsThatItTakesInTheDearestConfiguration) {
+  const int32_t most = standin::FindSetting("max-objects")->range.highest;
+  WriteWav("in.wav", 192000, 8, white_noise(-30, 8 * 1920));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::wstring dearest =
+      L"in.wav out.wav --channels 8 --endpoint headphones --set harmonic-bass-enable=1 "
+      L"--set extended-bed-enable=1 --set ";
+  const Outcome fits = Run(dearest + L"max-objects=" + std::to_wstring(most));
+  ASSERT_EQ(fits.exitCode, 0) << fits.text;
+  EXPECT_EQ(ReadWav("out.wav").size(), 8u * 1920);
+  WriteWav("out.wav", 48000, 1, {0.5f});
+
+  const std::string beyond = std::to_string(most + 1);
+  const Outcome named = Run(dearest + L"max-objects=" + std::to_wstring(most + 1));
+  const Outcome byPid = Run(dearest + L"63=" + std::to_wstring(most + 1));
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.text, "error: --set max-objects=" + beyond + " is refused: max-objects takes 0.." +
+                            std::to_string(most) + ", objects that the engine has room for\n");
+  EXPECT_EQ(byPid.exitCode, 1);
+  EXPECT_TRUE(byPid.text.starts_with("error: the object reports: Allocate memory (")) << byPid.text;
+  EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+  EXPECT_EQ(Files(), 2u);
 }
 
 }  // namespace
