@@ -128,6 +128,27 @@ const std::vector<Setting>& Settings() {
   return settings;
 }
 
+std::string_view OutputModeName(uint32_t mode) {
+  // As mivo_vr.h and docs/properties.md name them.
+  constexpr std::string_view kNames[] = {"mono",
+                                         "stereo",
+                                         "matrix-encoded stereo",
+                                         "5.1",
+                                         "matrix-encoded 5.1",
+                                         "7.1",
+                                         "5.1.2",
+                                         "7.1.2",
+                                         "headphones",
+                                         "headphones with heights",
+                                         "virtualized speaker pairs",
+                                         "virtualized speaker pairs with heights",
+                                         "crosstalk-cancelled stereo speakers",
+                                         "crosstalk-cancelled stereo speakers with heights",
+                                         "stereo",
+                                         "advanced speakers"};
+  return mode < std::size(kNames) ? kNames[mode] : "stereo";
+}
+
 const Setting* FindSetting(std::string_view name) {
   for (const Setting& setting : Settings()) {
     if (setting.name == name) return &setting;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/com.h"
 #include "standin/failure.h"
@@ -30,10 +32,27 @@ constexpr char kDescription[] =
     "Streams a WAV file through VelmarAPO.dll as the Windows audio engine would.\n"
     "With no arguments, it makes a 5.1 demonstration and renders that for headphones.\n";
 
-constexpr char kExamples[] = R"(
-Output modes: 0 mono, 1 stereo, 2 matrix-encoded stereo, 3 5.1, 5 7.1; 8 and 9 virtual surround on headphones,
-12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a matrix (a built-in one, if none is given).
-A mode that does not yield as many channels as --channels gives way to the plain one that does; --log tells.
+constexpr size_t kHelpWidth = 116;
+
+// "Output modes (...): 0 mono, 1 stereo, ...", in lines of the help's width.
+std::string OutputModesHelp() {
+  std::string help, line = "Output modes (pid 40 in docs/properties.md):";
+  for (uint32_t mode = 0; mode <= 15; ++mode) {
+    const std::string entry =
+        " " + std::to_string(mode) + " " + std::string(OutputModeName(mode)) + (mode == 15 ? "." : ",");
+    if (line.size() + entry.size() > kHelpWidth) help += std::exchange(line, "") + "\n";
+    line += line.empty() ? entry.substr(1) : entry;
+  }
+  return help + line + "\n";
+}
+
+constexpr char kExamples[] =
+    R"(Modes 8 and 9 are virtual surround on headphones, 12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a
+matrix into the endpoint's channels (a built-in one, if none is given). 15 needs extended-bed-enable=1, which forbids
+10 to 13.
+A mode that does not yield as many channels as --channels gives way to the plain one that does; a note tells which,
+and --log shows what the object logs.
+A pid is the number of a processing parameter in docs/properties.md; --set PID=VALUE hands the value over unchecked.
 
 Examples:
   film.wav out.wav --endpoint headphones --set output-mode=8
@@ -47,7 +66,7 @@ std::string SettingsHelp() {
     help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
             "\n";
   }
-  return help + kExamples;
+  return help + "\n" + OutputModesHelp() + kExamples;
 }
 
 Assignment ParseAssignment(const std::string& text) {
@@ -97,7 +116,7 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
       ->check(CLI::IsMember({1, 2, 4, 6, 8}));
   app.add_option("--set", assignments,
-                 "A setting below, in its range, or a pid of HuxParameterSet, unchecked; may be repeated")
+                 "A setting below, in its range, or a pid (below) with any value; may be repeated")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")

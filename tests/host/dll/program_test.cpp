@@ -481,6 +481,52 @@ TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
   EXPECT_LE(peak(output), 1);
 }
 
+// A mode that the endpoint's channels do not suit renders as the plain one that does, byte for byte, and one
+// note says which, as the object's own log does. A mode that renders as asked, or as --help says for modes
+// 10, 11 and 15, which a built-in matrix folds, has no note.
+TEST_F(Program, TellsInANoteWhichModeRendersInPlaceOfOneThatGivesWay) {
+  WriteWav("in.wav", 48000, 6, white_noise(-30, 6 * 4800));
+  const Outcome plain = Run(L"in.wav plain.wav --set output-mode=1");
+  ASSERT_EQ(plain.exitCode, 0) << plain.text;
+  // Mode 3 in the engine's order: each of the six channels to an output of its own.
+  std::wstring record = L"3,6,36";
+  for (int gain = 0; gain < 36; ++gain) record += gain % 7 ? L",0" : L",16384";
+  const std::string kInPlace = ", and the endpoint has 2: mode 1 (stereo) is rendered in its place\n";
+  const struct {
+    std::wstring mode;
+    std::string note;  // empty for none
+    const char* used;  // what the object logs that it uses; null where it logs no change
+  } cases[] = {
+      {L"3", "note: output mode 3 renders 6 channels" + kInPlace, "processing_mode=1,"},
+      {record, "note: output mode 3 is given for 6 outputs" + kInPlace, "processing_mode=1,"},
+      {L"8", "", nullptr},
+      {L"10", "", "processing_mode=10,"},
+  };
+  for (const auto& [mode, note, used] : cases) {
+    SCOPED_TRACE(standin::ToUtf8(mode));
+    const Outcome outcome = Run(L"in.wav out.wav --set output-mode=" + mode);
+    const Outcome logged = Run(L"in.wav logged.wav --log --set output-mode=" + mode);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+    ASSERT_EQ(logged.exitCode, 0) << logged.text;
+    const size_t notes = outcome.text.find("note: ") == std::string::npos ? 0 : 1;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1 + notes) << outcome.text;
+    EXPECT_EQ(logged.text.find("note: "), std::string::npos) << logged.text;
+    if (used) {
+      EXPECT_NE(logged.text.find("In use: num_output_channels=2, " + std::string(used)), std::string::npos);
+    } else {
+      EXPECT_EQ(logged.text.find("In use: "), std::string::npos);
+    }
+    EXPECT_TRUE(Bytes("logged.wav") == Bytes("out.wav"));
+    if (note.empty()) {
+      EXPECT_EQ(notes, 0u) << outcome.text;
+      EXPECT_FALSE(Bytes("out.wav") == Bytes("plain.wav"));
+      continue;
+    }
+    EXPECT_TRUE(outcome.text.starts_with(note)) << outcome.text;
+    EXPECT_TRUE(Bytes("out.wav") == Bytes("plain.wav"));
+  }
+}
+
 // The most objects that --help gives fit the dearest configuration: the highest rate, eight channels into
 // eight, the harmonic bass generator, the extended bed and the headphone tuning. One more is refused by name,
 // and by pid the object itself fails, which would leave the stream untouched.
