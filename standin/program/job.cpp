@@ -175,22 +175,28 @@ class LogReview {
   std::string m_modeNote;
 };
 
+// What the object processed, and the time that it took.
+struct Work {
+  uint64_t frames = 0;
+  Seconds busy{};
+};
+
 // Runs on into silence for the whole latency, so that the last input frame reaches the file, and drops the
 // processing's at the start, so that the files line up. What stays of the latency makes the output longer.
-// Returns the time that the object took.
-Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
-             WavWriter& writer, LogReview& review) {
+Work Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
+          WavWriter& writer, LogReview& review) {
   const uint32_t period = job.period ? job.period : stream.DefaultPeriod();
   const uint64_t total = reader.Frames() + latency;
   std::vector<float> input(size_t{period} * reader.Channels()), output(size_t{period} * job.outputChannels);
   Progress progress(!job.showLog);
-  Seconds busy{};
+  Work work;
   for (uint64_t frame = 0; frame < total; frame += period) {
     if (job.interrupted && *job.interrupted) throw Interrupted(job.output);
     reader.Read(input);
     const Clock::time_point start = Clock::now();
     stream.ProcessPeriod(input, output);
-    busy += Clock::now() - start;
+    work.busy += Clock::now() - start;
+    work.frames += period;
     review();
 
     const uint64_t end = std::min<uint64_t>(period, total - frame);
@@ -198,7 +204,7 @@ Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& read
     writer.Write(std::span(output).subspan(begin * job.outputChannels, (end - begin) * job.outputChannels));
     progress.Show(frame, total);
   }
-  return busy;
+  return work;
 }
 
 void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
@@ -236,17 +242,28 @@ std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const 
   return latency;
 }
 
+// How many times as fast as real time the object processed its audio: to three digits, and to at least the
+// whole number.
+std::string Speed(uint32_t rate, const Work& work) {
+  if (work.busy.count() <= 0) return "too short to time";
+  const double times = static_cast<double>(work.frames) / rate / work.busy.count();
+  const int decimals = times >= 100 ? 0 : times >= 10 ? 1 : 2;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f times real time", decimals, times);
+  return text;
+}
+
 // `latency`: of the locked stream, audio sharing's delay included; the object tells it only while locked.
-std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uint32_t kept, Seconds busy) {
+std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uint32_t kept,
+                    const Work& work) {
   const StreamFormat& format = stream.Format();
   const double seconds = static_cast<double>(frames) / format.rate;
   char sharing[64] = "";
   if (kept) std::snprintf(sharing, sizeof sharing, ", of which audio sharing's %u stay in the output", kept);
   char line[224];
-  std::snprintf(line, sizeof line,
-                "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms)%s; %.0f times real time",
+  std::snprintf(line, sizeof line, "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms)%s; %s",
                 format.rate, format.inputChannels, format.outputChannels, seconds, latency,
-                1000.0 * latency / format.rate, sharing, seconds / std::max(busy.count(), 1e-6));
+                1000.0 * latency / format.rate, sharing, Speed(format.rate, work).c_str());
   return line;
 }
 
@@ -306,13 +323,13 @@ std::string Render(const Job& job) {
   const uint32_t latency = stream.LatencyFrames();
   const uint32_t processing = std::min(latency, unshared.value_or(latency));
   WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames + (latency - processing));
-  const Seconds busy = Pump(job, latency, processing, *reader, stream, writer, review);
+  const Work work = Pump(job, latency, processing, *reader, stream, writer, review);
   stream.Unlock();
   review();
   reader.reset();  // the output may replace it
   writer.Commit();
   review.ShowNote();
-  return Summary(stream, frames, latency, latency - processing, busy);
+  return Summary(stream, frames, latency, latency - processing, work);
 }
 
 }  // namespace standin

@@ -554,5 +554,21 @@ TEST_F(Program, RendersTheMostObjectsThatItTakesInTheDearestConfiguration) {
   EXPECT_EQ(Files(), 2u);
 }
 
+// Of a rendering too short to show at one decimal, the object still processed a period and the latency: the
+// figure is of that, not 0.
+TEST_F(Program, TellsTheSpeedOfAShortRendering) {
+  for (const size_t frames : {1, 100}) {
+    WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * frames));
+    const Outcome outcome = Run(L"in.wav out.wav");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+    const size_t end = outcome.text.find(" times real time\n");
+    ASSERT_NE(end, std::string::npos) << outcome.text;
+    const double times = std::stod(outcome.text.substr(outcome.text.rfind("; ", end) + 2));
+    std::printf("%zu frames: %s", frames, outcome.text.c_str());
+    EXPECT_GT(times, 1) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav").size(), 2 * frames);
+  }
+}
+
 }  // namespace
 }  // namespace test
