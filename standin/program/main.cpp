@@ -150,20 +150,62 @@ std::string CurrentFolder() {
   return name;
 }
 
-// Set by Ctrl-C, Ctrl-Break or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. A kill
-// leaves nothing either, as the unfinished output is deleted with the process.
+// As a Unix shell reports a program that SIGINT ended.
+constexpr int kInterruptedExit = 130;
+
+// Set by the first Ctrl-C, or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. The rendering
+// stops at the next period, and says so. A kill leaves nothing either, as the unfinished output is deleted
+// with the process.
 std::atomic<bool> interrupted = false;
 
-BOOL WINAPI Interrupt(DWORD) {
-  interrupted = true;
-  return TRUE;
+// What a stop says: "error: interrupted; out.wav is left as it was\n", once the output is named.
+const std::string unnamedStop = "error: interrupted\n";
+std::string namedStop;
+std::atomic<const std::string*> stopMessage = &unnamedStop;
+
+// The job stops at the flag, and a stop names its output.
+void Watch(Job& job) {
+  job.interrupted = &interrupted;
+  namedStop = std::string("error: ") + Interrupted(job.output).what() + "\n";
+  stopMessage = &namedStop;
+}
+
+DWORD WINAPI SayStop(void*) {
+  const std::string& message = *stopMessage.load();
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()), &written,
+            nullptr);
+  return 0;
+}
+
+// Where the program hangs outside the loop that reads the flag, it must still end. Standard error may be a
+// pipe that nobody reads, which may be what holds the main thread: the message has a moment, no more.
+[[noreturn]] void StopAtOnce() {
+  constexpr DWORD kMessageMs = 200;
+  if (const HANDLE thread = CreateThread(nullptr, 0, SayStop, nullptr, 0, nullptr)) {
+    WaitForSingleObject(thread, kMessageMs);
+    CloseHandle(thread);
+  }
+  TerminateProcess(GetCurrentProcess(), kInterruptedExit);
+  std::abort();  // never reached: the call ends this thread too
+}
+
+BOOL WINAPI Interrupt(DWORD event) {
+  const bool again = interrupted.exchange(true);
+  if (event == CTRL_C_EVENT && !again) return TRUE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) StopAtOnce();
+  // The console closes, or the user logs off, and Windows ends the process when this returns, or 5 s on. The
+  // main thread ends it first, with its message, at the next period.
+  constexpr DWORD kCloseMs = 4000;
+  Sleep(kCloseMs);
+  StopAtOnce();
 }
 
 void Demonstrate() {
   Job job;
-  job.interrupted = &interrupted;
   job.input = "demo-5.1.wav";
   job.output = "demo-headphones.wav";
+  Watch(job);
   job.headphones = true;
   job.assignments = {{"output-mode", {8}}};
   WriteDemonstration(job.input);
@@ -174,9 +216,6 @@ void Demonstrate() {
   std::puts(summary.c_str());
 }
 
-// As a Unix shell reports a program that SIGINT ended.
-constexpr int kInterruptedExit = 130;
-
 int Run() try {
   SetConsoleCtrlHandler(Interrupt, TRUE);
   // Plain line feeds suit a Windows console and a Unix pipe alike.
@@ -186,7 +225,7 @@ int Run() try {
   if (arguments.empty()) {
     Demonstrate();
   } else if (auto job = ParseArguments(arguments)) {
-    job->interrupted = &interrupted;
+    Watch(*job);
     std::puts(Render(*job).c_str());
   }
   return EXIT_SUCCESS;
