@@ -10,8 +10,10 @@ rm -rf "$folder"
 mkdir -p "$folder"
 cd "$folder"
 
+# Ends a program that the test started, if it still runs.
 fail() {
   echo "FAILED: $*" >&2
+  [ -z "${pid-}" ] || kill -KILL "$pid" 2>/dev/null || true
   exit 1
 }
 
