@@ -124,8 +124,10 @@ std::string ModeNote(const LoggedMode& given, const LoggedMode& used) {
 // is done.
 class LogReview {
  public:
-  LogReview(LogListener& log, bool show, std::string need)
-      : m_log(log), m_show(show), m_need(std::move(need)) {}
+  // `modeGiven`: whether the settings name an output mode. Without one, the object's default, stereo, gives
+  // way to the plain mode of the endpoint's channels, which is no news.
+  LogReview(LogListener& log, bool show, std::string need, bool modeGiven)
+      : m_log(log), m_show(show), m_need(std::move(need)), m_modeGiven(modeGiven) {}
 
   void operator()() {
     const std::vector<LogRecord> records = m_log.Take();
@@ -157,7 +159,7 @@ class LogReview {
   // The object logs the mode that it was given, and then the one that it uses, at every reading of the key;
   // the first pair tells.
   void TakeModeChange(const LogRecord& record) {
-    if (record.level != LogLevel::kWarning || m_modeSeen) return;
+    if (record.level != LogLevel::kWarning || m_modeSeen || !m_modeGiven) return;
     if (const auto given = ModeAfter(record.Message(), "Given: ")) m_given = *given;
     if (const auto used = ModeAfter(record.Message(), "In use: "); used && m_given) {
       m_modeNote = ModeNote(*m_given, *used);
@@ -168,6 +170,7 @@ class LogReview {
   LogListener& m_log;
   const bool m_show;
   const std::string m_need;
+  const bool m_modeGiven;
   size_t m_sharingErrors = 0;
   std::string m_firstSharingError;
   std::optional<LoggedMode> m_given;
@@ -316,7 +319,10 @@ std::string Render(const Job& job) {
   Assign(endpoint, job.assignments);
   Stream stream(endpoint, kForm);
   stream.Lock(format);
-  LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments));
+  LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments),
+                   std::ranges::any_of(job.assignments, [](const Assignment& setting) {
+                     return IsSetting(setting.name, "output-mode");
+                   }));
   review();
 
   const uint64_t frames = reader->Frames();

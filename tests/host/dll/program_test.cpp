@@ -525,6 +525,13 @@ TEST_F(Program, TellsInANoteWhichModeRendersInPlaceOfOneThatGivesWay) {
     EXPECT_TRUE(outcome.text.starts_with(note)) << outcome.text;
     EXPECT_TRUE(Bytes("out.wav") == Bytes("plain.wav"));
   }
+
+  // No mode given: the default gives way to the endpoint's plain one, as the user asked for nothing else.
+  const Outcome unasked = Run(L"in.wav six.wav --channels 6");
+  const Outcome unaskedLog = Run(L"in.wav six.wav --channels 6 --log");
+  ASSERT_EQ(unasked.exitCode, 0) << unasked.text;
+  EXPECT_EQ(std::ranges::count(unasked.text, '\n'), 1) << unasked.text;
+  EXPECT_NE(unaskedLog.text.find("In use: num_output_channels=6, processing_mode=3,"), std::string::npos);
 }
 
 // The most objects that --help gives fit the dearest configuration: the highest rate, eight channels into
