@@ -14,6 +14,11 @@ constexpr char kDb16[] = "1/16 dB";
 constexpr Range kSwitch{0, 1};
 constexpr Range kBandCount{1, mivo::kMaxUserBands};
 const Field kFrequencies{"frequencies", {mivo::kLowestUserHz, mivo::kHighestUserHz}, "Hz"};
+// The most objects whose engine fits the object's pool in every configuration that a file can be given. The
+// dearest is 176.4 or 192 kHz, 4, 6 or 8 channels into 8, the harmonic bass generator and the extended bed
+// built, every module, the classifier in, and the headphone tuning; measured through this program. One more,
+// and that configuration fails at lock, and the object passes the stream untouched.
+constexpr Range kObjectsThatFit{0, 52};
 
 Setting Integer(std::string name, const PROPERTYKEY& key, Range range, std::string unit) {
   return {std::move(name), key, Layout::kInteger, range, std::move(unit), {}};
@@ -64,7 +69,8 @@ std::vector<Setting> ListSettings() {
               "0 all modules, 1 no speaker tuning, 2 no virtualizers either"),
       Integer("content-classifier-disable", HuxKey(HuxPid::kContentClassifierOff), kSwitch, "switch"),
       Integer("harmonic-bass-enable", HuxKey(HuxPid::kHarmonicBassOn), kSwitch, "switch"),
-      Integer("max-objects", HuxKey(HuxPid::kMaxObjects), {}, "objects that the engine has room for"),
+      Integer("max-objects", HuxKey(HuxPid::kMaxObjects), kObjectsThatFit,
+              "objects that the engine has room for"),
       Integer("extended-bed-enable", HuxKey(HuxPid::kExtendedBed), kSwitch,
               "allows output mode 15 in place of 10 to 13"),
       Integer("stereo-input-switch", kStereoInputSwitchKey, kSwitch, "keeps stereo input in output mode 1"),
@@ -120,6 +126,27 @@ std::string Setting::ValuesText() const {
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = ListSettings();
   return settings;
+}
+
+std::string_view OutputModeName(uint32_t mode) {
+  // As mivo_vr.h and docs/properties.md name them.
+  constexpr std::string_view kNames[] = {"mono",
+                                         "stereo",
+                                         "matrix-encoded stereo",
+                                         "5.1",
+                                         "matrix-encoded 5.1",
+                                         "7.1",
+                                         "5.1.2",
+                                         "7.1.2",
+                                         "headphones",
+                                         "headphones with heights",
+                                         "virtualized speaker pairs",
+                                         "virtualized speaker pairs with heights",
+                                         "crosstalk-cancelled stereo speakers",
+                                         "crosstalk-cancelled stereo speakers with heights",
+                                         "stereo",
+                                         "advanced speakers"};
+  return mode < std::size(kNames) ? kNames[mode] : "stereo";
 }
 
 const Setting* FindSetting(std::string_view name) {

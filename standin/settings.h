@@ -53,6 +53,10 @@ struct Setting {
 
 const std::vector<Setting>& Settings();
 
+// What an output mode renders, in a few words: "5.1", "headphones with heights". Modes above 15 render
+// stereo.
+std::string_view OutputModeName(uint32_t mode);
+
 // Null for a name that no setting has.
 const Setting* FindSetting(std::string_view name);
 

@@ -2,15 +2,18 @@
 # sh program_interrupted.sh WINE PROGRAM FOLDER: stops velmar-run.exe in the middle of a long rendering as a
 # terminal's Ctrl-C does, with SIGINT to its process, which Wine turns into the console's Ctrl-C. The program
 # must say so, exit with 130, and leave the old output as it was and no unfinished file. A kill, which it
-# cannot see, must leave no unfinished file either.
+# cannot see, must leave no unfinished file either. Where the program hangs outside the loop that reads the
+# first Ctrl-C, the second must end it at once, with 130 too.
 set -eu
 wine=$1 program=$2 folder=$3
 rm -rf "$folder"
 mkdir -p "$folder"
 cd "$folder"
 
+# Ends a program that the test started, if it still runs.
 fail() {
   echo "FAILED: $*" >&2
+  [ -z "${pid-}" ] || kill -KILL "$pid" 2>/dev/null || true
   exit 1
 }
 
@@ -64,3 +67,41 @@ interrupt KILL
 [ "$status" -eq 137 ] || fail "exit code $status after SIGKILL"
 leaves_nothing SIGKILL
 echo "SIGKILL after $written bytes: nothing left after $((tries * 50)) ms or less"
+
+# A run that the first SIGINT cannot stop: its log goes into a pipe that nobody reads, as into a pager that is
+# not scrolled, and the program waits in a write. With the pipe cut to one page (F_SETPIPE_SZ, 1031), the
+# lines of the lock fill it, before the rendering begins. FIONREAD (0x541B) tells what the pipe holds.
+mkfifo log.pipe
+exec 3<>log.pipe
+perl -e 'fcntl(STDIN, 1031, 4096) or die "F_SETPIPE_SZ: $!\n"' <&3
+held() { perl -e '$n = pack("L", 0); ioctl(STDIN, 0x541B, $n) or die "FIONREAD: $!\n"; print unpack("L", $n)' <&3; }
+cp old.wav out.wav
+"$wine" "$program" long.wav out.wav --log 2>log.pipe &
+pid=$!
+# Full once what it holds stays for a second: a line that does not fit waits whole.
+tries=0 last=0 same=0
+while [ "$same" -lt 4 ]; do
+  tries=$((tries + 1))
+  [ "$tries" -le 240 ] || fail "the log has not filled its pipe after 60 s"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended before its log filled the pipe"
+  sleep 0.25
+  now=$(held)
+  if [ "$now" -gt 0 ] && [ "$now" -eq "$last" ]; then same=$((same + 1)); else same=0; fi
+  last=$now
+done
+kill -INT "$pid"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the first SIGINT ended a program that waits in a write"
+kill -INT "$pid"
+tries=0
+while kill -0 "$pid" 2>/dev/null; do
+  tries=$((tries + 1))
+  [ "$tries" -le 100 ] || fail "the second SIGINT left the program running for 5 s"
+  sleep 0.05
+done
+status=0
+wait "$pid" || status=$?
+exec 3<&-
+[ "$status" -eq 130 ] || fail "exit code $status after the second SIGINT"
+leaves_nothing "second SIGINT"
+echo "second SIGINT, 1 s after the first, to a program that waits in a write: exit code $status after $(((tries + 1) * 50)) ms or less"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/mivo_vr.h"
 #include "standin/settings.h"
 #include "standin/stream.h"
 #include "standin/wav/wav_format.h"
@@ -74,17 +75,65 @@ std::string ExtendedBedNeed(const std::vector<Assignment>& assignments) {
   return "";
 }
 
+// An output mode as the object logs it: "num_output_channels=2, processing_mode=3, mix_matrix_count=0".
+struct LoggedMode {
+  uint32_t channels = 0, mode = 0, gains = 0;
+};
+
+// The mode that follows `label` in a message, if it is there.
+std::optional<LoggedMode> ModeAfter(std::string_view message, std::string_view label) {
+  const size_t at = message.find(label);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string text(message.substr(at + label.size()));
+  LoggedMode logged;
+  if (std::sscanf(text.c_str(), "num_output_channels=%u, processing_mode=%u, mix_matrix_count=%u",
+                  &logged.channels, &logged.mode, &logged.gains) != 3)
+    return std::nullopt;
+  return logged;
+}
+
+// Where the object logs that it took another mode than the one given, what a user is to know of it: why, and
+// what renders in its place. Nothing where the mode renders as --help says: as given, or for modes 10, 11 and
+// 15, folded by a built-in matrix.
+std::string ModeNote(const LoggedMode& given, const LoggedMode& used) {
+  const uint32_t renders = mivo_vr_output_channel_count_get(given.mode);
+  const bool folds = given.mode == 10 || given.mode == 11 || given.mode == 15;
+  if (used.mode == given.mode && (used.gains == given.gains || (given.gains == 0 && folds))) return "";
+  char why[160];
+  if (given.gains == 0 && renders != used.channels) {
+    std::snprintf(why, sizeof why, "output mode %u renders %u channels, and the endpoint has %u", given.mode,
+                  renders, used.channels);
+  } else if (given.channels != used.channels) {
+    std::snprintf(why, sizeof why, "output mode %u is given for %u outputs%s, and the endpoint has %u",
+                  given.mode, given.channels, given.gains == 0 ? " (an integer stands for 2)" : "",
+                  used.channels);
+  } else {
+    std::snprintf(why, sizeof why,
+                  "the mix matrix of output mode %u holds %u gains, where mode %u into %u outputs reads %u",
+                  given.mode, given.gains, given.mode, used.channels, renders * used.channels);
+  }
+  std::string note = std::string("note: ") + why + ": ";
+  if (used.mode == given.mode) return note + "a built-in matrix folds it into them";
+  note += "mode " + std::to_string(used.mode) + " (" + std::string(OutputModeName(used.mode)) +
+          ") is rendered in its place";
+  return note + (used.gains ? ", folded into them by a built-in matrix" : "");
+}
+
 // Shows every line of the object's log, if asked to, and throws for the first failure. Without the log, an
-// error of audio sharing is told once, as a note, when the rendering is done.
+// error of audio sharing, and a mode that gave way to another, are told once, as notes, when the rendering
+// is done.
 class LogReview {
  public:
-  LogReview(LogListener& log, bool show, std::string need)
-      : m_log(log), m_show(show), m_need(std::move(need)) {}
+  // `modeGiven`: whether the settings name an output mode. Without one, the object's default, stereo, gives
+  // way to the plain mode of the endpoint's channels, which is no news.
+  LogReview(LogListener& log, bool show, std::string need, bool modeGiven)
+      : m_log(log), m_show(show), m_need(std::move(need)), m_modeGiven(modeGiven) {}
 
   void operator()() {
     const std::vector<LogRecord> records = m_log.Take();
     for (const LogRecord& record : records) {
       if (m_show) std::fprintf(stderr, "%s\n", WithoutLineEnd(record.text).c_str());
+      TakeModeChange(record);
       if (record.level > LogLevel::kError || !IsAboutSharing(record)) continue;
       if (m_sharingErrors++ == 0) m_firstSharingError = WithoutLineEnd(record.Message());
     }
@@ -98,36 +147,59 @@ class LogReview {
   }
 
   void ShowNote() const {
-    if (m_show || m_sharingErrors == 0) return;
+    if (m_show) return;
+    if (!m_modeNote.empty()) std::fprintf(stderr, "%s\n", m_modeNote.c_str());
+    if (m_sharingErrors == 0) return;
     std::fprintf(stderr,
                  "note: the object reports about audio sharing (in %zu lines; --log shows them): %s\n",
                  m_sharingErrors, m_firstSharingError.c_str());
   }
 
  private:
+  // The object logs the mode that it was given, and then the one that it uses, at every reading of the key;
+  // the first pair tells.
+  void TakeModeChange(const LogRecord& record) {
+    if (record.level != LogLevel::kWarning || m_modeSeen || !m_modeGiven) return;
+    if (const auto given = ModeAfter(record.Message(), "Given: ")) m_given = *given;
+    if (const auto used = ModeAfter(record.Message(), "In use: "); used && m_given) {
+      m_modeNote = ModeNote(*m_given, *used);
+      m_modeSeen = true;
+    }
+  }
+
   LogListener& m_log;
   const bool m_show;
   const std::string m_need;
+  const bool m_modeGiven;
   size_t m_sharingErrors = 0;
   std::string m_firstSharingError;
+  std::optional<LoggedMode> m_given;
+  bool m_modeSeen = false;
+  std::string m_modeNote;
+};
+
+// What the object processed, and the time that it took.
+struct Work {
+  uint64_t frames = 0;
+  Seconds busy{};
 };
 
 // Runs on into silence for the whole latency, so that the last input frame reaches the file, and drops the
 // processing's at the start, so that the files line up. What stays of the latency makes the output longer.
-// Returns the time that the object took.
-Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
-             WavWriter& writer, LogReview& review) {
+Work Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& reader, Stream& stream,
+          WavWriter& writer, LogReview& review) {
   const uint32_t period = job.period ? job.period : stream.DefaultPeriod();
   const uint64_t total = reader.Frames() + latency;
   std::vector<float> input(size_t{period} * reader.Channels()), output(size_t{period} * job.outputChannels);
   Progress progress(!job.showLog);
-  Seconds busy{};
+  Work work;
   for (uint64_t frame = 0; frame < total; frame += period) {
     if (job.interrupted && *job.interrupted) throw Interrupted(job.output);
     reader.Read(input);
     const Clock::time_point start = Clock::now();
     stream.ProcessPeriod(input, output);
-    busy += Clock::now() - start;
+    work.busy += Clock::now() - start;
+    work.frames += period;
     review();
 
     const uint64_t end = std::min<uint64_t>(period, total - frame);
@@ -135,7 +207,7 @@ Seconds Pump(const Job& job, uint64_t latency, uint64_t dropped, WavReader& read
     writer.Write(std::span(output).subspan(begin * job.outputChannels, (end - begin) * job.outputChannels));
     progress.Show(frame, total);
   }
-  return busy;
+  return work;
 }
 
 void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
@@ -173,17 +245,28 @@ std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const 
   return latency;
 }
 
+// How many times as fast as real time the object processed its audio: to three digits, and to at least the
+// whole number.
+std::string Speed(uint32_t rate, const Work& work) {
+  if (work.busy.count() <= 0) return "too short to time";
+  const double times = static_cast<double>(work.frames) / rate / work.busy.count();
+  const int decimals = times >= 100 ? 0 : times >= 10 ? 1 : 2;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f times real time", decimals, times);
+  return text;
+}
+
 // `latency`: of the locked stream, audio sharing's delay included; the object tells it only while locked.
-std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uint32_t kept, Seconds busy) {
+std::string Summary(const Stream& stream, uint64_t frames, uint32_t latency, uint32_t kept,
+                    const Work& work) {
   const StreamFormat& format = stream.Format();
   const double seconds = static_cast<double>(frames) / format.rate;
   char sharing[64] = "";
   if (kept) std::snprintf(sharing, sizeof sharing, ", of which audio sharing's %u stay in the output", kept);
   char line[224];
-  std::snprintf(line, sizeof line,
-                "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms)%s; %.0f times real time",
+  std::snprintf(line, sizeof line, "%u Hz, %u to %u channels, %.1f s; latency %u frames (%.1f ms)%s; %s",
                 format.rate, format.inputChannels, format.outputChannels, seconds, latency,
-                1000.0 * latency / format.rate, sharing, seconds / std::max(busy.count(), 1e-6));
+                1000.0 * latency / format.rate, sharing, Speed(format.rate, work).c_str());
   return line;
 }
 
@@ -226,7 +309,7 @@ std::string Render(const Job& job) {
     std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to the end\n",
                  PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()));
   }
-  Host host(job.showLog ? LogLevel::kInfo : LogLevel::kError);
+  Host host(job.showLog ? LogLevel::kInfo : LogLevel::kWarning);
   const StreamFormat format{.rate = reader->Rate(),
                             .inputChannels = reader->Channels(),
                             .outputChannels = job.outputChannels,
@@ -236,20 +319,23 @@ std::string Render(const Job& job) {
   Assign(endpoint, job.assignments);
   Stream stream(endpoint, kForm);
   stream.Lock(format);
-  LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments));
+  LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments),
+                   std::ranges::any_of(job.assignments, [](const Assignment& setting) {
+                     return IsSetting(setting.name, "output-mode");
+                   }));
   review();
 
   const uint64_t frames = reader->Frames();
   const uint32_t latency = stream.LatencyFrames();
   const uint32_t processing = std::min(latency, unshared.value_or(latency));
   WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames + (latency - processing));
-  const Seconds busy = Pump(job, latency, processing, *reader, stream, writer, review);
+  const Work work = Pump(job, latency, processing, *reader, stream, writer, review);
   stream.Unlock();
   review();
   reader.reset();  // the output may replace it
   writer.Commit();
   review.ShowNote();
-  return Summary(stream, frames, latency, latency - processing, busy);
+  return Summary(stream, frames, latency, latency - processing, work);
 }
 
 }  // namespace standin

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/com.h"
 #include "standin/failure.h"
@@ -30,10 +32,27 @@ constexpr char kDescription[] =
     "Streams a WAV file through VelmarAPO.dll as the Windows audio engine would.\n"
     "With no arguments, it makes a 5.1 demonstration and renders that for headphones.\n";
 
-constexpr char kExamples[] = R"(
-Output modes: 0 mono, 1 stereo, 2 matrix-encoded stereo, 3 5.1, 5 7.1; 8 and 9 virtual surround on headphones,
-12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a matrix (a built-in one, if none is given).
-A mode that does not yield as many channels as --channels gives way to the plain one that does; --log tells.
+constexpr size_t kHelpWidth = 116;
+
+// "Output modes (...): 0 mono, 1 stereo, ...", in lines of the help's width.
+std::string OutputModesHelp() {
+  std::string help, line = "Output modes (pid 40 in docs/properties.md):";
+  for (uint32_t mode = 0; mode <= 15; ++mode) {
+    const std::string entry =
+        " " + std::to_string(mode) + " " + std::string(OutputModeName(mode)) + (mode == 15 ? "." : ",");
+    if (line.size() + entry.size() > kHelpWidth) help += std::exchange(line, "") + "\n";
+    line += line.empty() ? entry.substr(1) : entry;
+  }
+  return help + line + "\n";
+}
+
+constexpr char kExamples[] =
+    R"(Modes 8 and 9 are virtual surround on headphones, 12 and 13 on two speakers; 10, 11 and 15 on speakers, folded by a
+matrix into the endpoint's channels (a built-in one, if none is given). 15 needs extended-bed-enable=1, which forbids
+10 to 13.
+A mode that does not yield as many channels as --channels gives way to the plain one that does; a note tells which,
+and --log shows what the object logs.
+A pid is the number of a processing parameter in docs/properties.md; --set PID=VALUE hands the value over unchecked.
 
 Examples:
   film.wav out.wav --endpoint headphones --set output-mode=8
@@ -47,7 +66,7 @@ std::string SettingsHelp() {
     help += "  " + setting.name + std::string(kNameWidth - setting.name.size(), ' ') + setting.ValuesText() +
             "\n";
   }
-  return help + kExamples;
+  return help + "\n" + OutputModesHelp() + kExamples;
 }
 
 Assignment ParseAssignment(const std::string& text) {
@@ -97,7 +116,7 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
   app.add_option("--channels", job.outputChannels, "The endpoint's channels (default: 2)")
       ->check(CLI::IsMember({1, 2, 4, 6, 8}));
   app.add_option("--set", assignments,
-                 "A setting below, in its range, or a pid of HuxParameterSet, unchecked; may be repeated")
+                 "A setting below, in its range, or a pid (below) with any value; may be repeated")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--period", job.period, "Frames per call of the object (default: 10 ms)")
@@ -131,20 +150,62 @@ std::string CurrentFolder() {
   return name;
 }
 
-// Set by Ctrl-C, Ctrl-Break or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. A kill
-// leaves nothing either, as the unfinished output is deleted with the process.
+// As a Unix shell reports a program that SIGINT ended.
+constexpr int kInterruptedExit = 130;
+
+// Set by the first Ctrl-C, or the closing of the console; under Wine, SIGINT arrives as Ctrl-C. The rendering
+// stops at the next period, and says so. A kill leaves nothing either, as the unfinished output is deleted
+// with the process.
 std::atomic<bool> interrupted = false;
 
-BOOL WINAPI Interrupt(DWORD) {
-  interrupted = true;
-  return TRUE;
+// What a stop says: "error: interrupted; out.wav is left as it was\n", once the output is named.
+const std::string unnamedStop = "error: interrupted\n";
+std::string namedStop;
+std::atomic<const std::string*> stopMessage = &unnamedStop;
+
+// The job stops at the flag, and a stop names its output.
+void Watch(Job& job) {
+  job.interrupted = &interrupted;
+  namedStop = std::string("error: ") + Interrupted(job.output).what() + "\n";
+  stopMessage = &namedStop;
+}
+
+DWORD WINAPI SayStop(void*) {
+  const std::string& message = *stopMessage.load();
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()), &written,
+            nullptr);
+  return 0;
+}
+
+// Where the program hangs outside the loop that reads the flag, it must still end. Standard error may be a
+// pipe that nobody reads, which may be what holds the main thread: the message has a moment, no more.
+[[noreturn]] void StopAtOnce() {
+  constexpr DWORD kMessageMs = 200;
+  if (const HANDLE thread = CreateThread(nullptr, 0, SayStop, nullptr, 0, nullptr)) {
+    WaitForSingleObject(thread, kMessageMs);
+    CloseHandle(thread);
+  }
+  TerminateProcess(GetCurrentProcess(), kInterruptedExit);
+  std::abort();  // never reached: the call ends this thread too
+}
+
+BOOL WINAPI Interrupt(DWORD event) {
+  const bool again = interrupted.exchange(true);
+  if (event == CTRL_C_EVENT && !again) return TRUE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) StopAtOnce();
+  // The console closes, or the user logs off, and Windows ends the process when this returns, or 5 s on. The
+  // main thread ends it first, with its message, at the next period.
+  constexpr DWORD kCloseMs = 4000;
+  Sleep(kCloseMs);
+  StopAtOnce();
 }
 
 void Demonstrate() {
   Job job;
-  job.interrupted = &interrupted;
   job.input = "demo-5.1.wav";
   job.output = "demo-headphones.wav";
+  Watch(job);
   job.headphones = true;
   job.assignments = {{"output-mode", {8}}};
   WriteDemonstration(job.input);
@@ -155,9 +216,6 @@ void Demonstrate() {
   std::puts(summary.c_str());
 }
 
-// As a Unix shell reports a program that SIGINT ended.
-constexpr int kInterruptedExit = 130;
-
 int Run() try {
   SetConsoleCtrlHandler(Interrupt, TRUE);
   // Plain line feeds suit a Windows console and a Unix pipe alike.
@@ -167,7 +225,7 @@ int Run() try {
   if (arguments.empty()) {
     Demonstrate();
   } else if (auto job = ParseArguments(arguments)) {
-    job->interrupted = &interrupted;
+    Watch(*job);
     std::puts(Render(*job).c_str());
   }
   return EXIT_SUCCESS;

@@ -301,7 +301,8 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
       {L"good.wav out.wav --set loudness=1", "no setting is named \"loudness\""},
       {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
       {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
-      {L"good.wav out.wav --set max-objects=100000", "the object reports: "},
+      // By pid, as the check refuses the name beyond what fits.
+      {L"good.wav out.wav --set 63=100000", "the object reports: "},
       // A failure of the engine, with audio sharing's notes all around it.
       {L"good.wav out.wav --set audio-sharing-enable=1 --set output-mode=15,4,0", "mivo_vr_prepare failed"},
       {L"good.wav", "OUT is required"},
@@ -327,7 +328,7 @@ TEST_F(Program, RefusesSettingsThatTheObjectWouldNotTakeAsGiven) {
       {"system-gain=481", "takes -2080..480, 1/16 dB"},
       {"system-gain=-2081", "takes -2080..480, 1/16 dB"},
       {"audio-sharing-latency=801", "takes 0..800, ms"},
-      {"max-objects=-1", "takes 0 or more"},
+      {"max-objects=-1", "takes 0.."},
       {"volume-leveler-enable=1,1", "it takes one value"},
       {"output-mode=16", "MODE (0..15)"},
       {eq + "21", "the band count 21 lies outside 1..20"},
@@ -478,6 +479,102 @@ TEST_F(Program, RendersAnAudibleDemonstrationWithoutArguments) {
   EXPECT_EQ(3 * output.size(), ReadWav("demo-5.1.wav").size());
   EXPECT_GT(rms_db(output), -35);
   EXPECT_LE(peak(output), 1);
+}
+
+// A mode that the endpoint's channels do not suit renders as the plain one that does, byte for byte, and one
+// note says which, as the object's own log does. A mode that renders as asked, or as --help says for modes
+// 10, 11 and 15, which a built-in matrix folds, has no note.
+TEST_F(Program, TellsInANoteWhichModeRendersInPlaceOfOneThatGivesWay) {
+  WriteWav("in.wav", 48000, 6, white_noise(-30, 6 * 4800));
+  const Outcome plain = Run(L"in.wav plain.wav --set output-mode=1");
+  ASSERT_EQ(plain.exitCode, 0) << plain.text;
+  // Mode 3 in the engine's order: each of the six channels to an output of its own.
+  std::wstring record = L"3,6,36";
+  for (int gain = 0; gain < 36; ++gain) record += gain % 7 ? L",0" : L",16384";
+  const std::string kInPlace = ", and the endpoint has 2: mode 1 (stereo) is rendered in its place\n";
+  const struct {
+    std::wstring mode;
+    std::string note;  // empty for none
+    const char* used;  // what the object logs that it uses; null where it logs no change
+  } cases[] = {
+      {L"3", "note: output mode 3 renders 6 channels" + kInPlace, "processing_mode=1,"},
+      {record, "note: output mode 3 is given for 6 outputs" + kInPlace, "processing_mode=1,"},
+      {L"8", "", nullptr},
+      {L"10", "", "processing_mode=10,"},
+  };
+  for (const auto& [mode, note, used] : cases) {
+    SCOPED_TRACE(standin::ToUtf8(mode));
+    const Outcome outcome = Run(L"in.wav out.wav --set output-mode=" + mode);
+    const Outcome logged = Run(L"in.wav logged.wav --log --set output-mode=" + mode);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+    ASSERT_EQ(logged.exitCode, 0) << logged.text;
+    const size_t notes = outcome.text.find("note: ") == std::string::npos ? 0 : 1;
+    EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1 + notes) << outcome.text;
+    EXPECT_EQ(logged.text.find("note: "), std::string::npos) << logged.text;
+    if (used) {
+      EXPECT_NE(logged.text.find("In use: num_output_channels=2, " + std::string(used)), std::string::npos);
+    } else {
+      EXPECT_EQ(logged.text.find("In use: "), std::string::npos);
+    }
+    EXPECT_TRUE(Bytes("logged.wav") == Bytes("out.wav"));
+    if (note.empty()) {
+      EXPECT_EQ(notes, 0u) << outcome.text;
+      EXPECT_FALSE(Bytes("out.wav") == Bytes("plain.wav"));
+      continue;
+    }
+    EXPECT_TRUE(outcome.text.starts_with(note)) << outcome.text;
+    EXPECT_TRUE(Bytes("out.wav") == Bytes("plain.wav"));
+  }
+
+  // No mode given: the default gives way to the endpoint's plain one, as the user asked for nothing else.
+  const Outcome unasked = Run(L"in.wav six.wav --channels 6");
+  const Outcome unaskedLog = Run(L"in.wav six.wav --channels 6 --log");
+  ASSERT_EQ(unasked.exitCode, 0) << unasked.text;
+  EXPECT_EQ(std::ranges::count(unasked.text, '\n'), 1) << unasked.text;
+  EXPECT_NE(unaskedLog.text.find("In use: num_output_channels=6, processing_mode=3,"), std::string::npos);
+}
+
+// The most objects that --help gives fit the dearest configuration: the highest rate, eight channels into
+// eight, the harmonic bass generator, the extended bed and the headphone tuning. One more is refused by name,
+// and by pid the object itself fails, which would leave the stream untouched.
+TEST_F(Program, RendersTheMostObjectsThatItTakesInTheDearestConfiguration) {
+  const int32_t most = standin::FindSetting("max-objects")->range.highest;
+  WriteWav("in.wav", 192000, 8, white_noise(-30, 8 * 1920));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  const std::wstring dearest =
+      L"in.wav out.wav --channels 8 --endpoint headphones --set harmonic-bass-enable=1 "
+      L"--set extended-bed-enable=1 --set ";
+  const Outcome fits = Run(dearest + L"max-objects=" + std::to_wstring(most));
+  ASSERT_EQ(fits.exitCode, 0) << fits.text;
+  EXPECT_EQ(ReadWav("out.wav").size(), 8u * 1920);
+  WriteWav("out.wav", 48000, 1, {0.5f});
+
+  const std::string beyond = std::to_string(most + 1);
+  const Outcome named = Run(dearest + L"max-objects=" + std::to_wstring(most + 1));
+  const Outcome byPid = Run(dearest + L"63=" + std::to_wstring(most + 1));
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_EQ(named.text, "error: --set max-objects=" + beyond + " is refused: max-objects takes 0.." +
+                            std::to_string(most) + ", objects that the engine has room for\n");
+  EXPECT_EQ(byPid.exitCode, 1);
+  EXPECT_TRUE(byPid.text.starts_with("error: the object reports: Allocate memory (")) << byPid.text;
+  EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+  EXPECT_EQ(Files(), 2u);
+}
+
+// Of a rendering too short to show at one decimal, the object still processed a period and the latency: the
+// figure is of that, not 0.
+TEST_F(Program, TellsTheSpeedOfAShortRendering) {
+  for (const size_t frames : {1, 100}) {
+    WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * frames));
+    const Outcome outcome = Run(L"in.wav out.wav");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.text;
+    const size_t end = outcome.text.find(" times real time\n");
+    ASSERT_NE(end, std::string::npos) << outcome.text;
+    const double times = std::stod(outcome.text.substr(outcome.text.rfind("; ", end) + 2));
+    std::printf("%zu frames: %s", frames, outcome.text.c_str());
+    EXPECT_GT(times, 1) << outcome.text;
+    EXPECT_EQ(ReadWav("out.wav").size(), 2 * frames);
+  }
 }
 
 }  // namespace
