@@ -3,6 +3,7 @@
 
 #include "apo/wrappers/lib_wrapper_vr.h"
 #include "standin/property_store.h"
+#include "standin/settings.h"
 #include "tests/support/engine_rig.h"
 
 namespace {
@@ -44,14 +45,17 @@ size_t LargestNeed(int32_t objects) {
   return largest;
 }
 
+// The documented count is the most that velmar-run takes by name: one more does not fit the dearest
+// configuration.
 TEST(Pool, HoldsEveryModuleAndTheDocumentedObjectsButNotTheEnginesMost) {
-  constexpr int32_t kDocumentedObjects = 48;
+  const int32_t documentedObjects = standin::FindSetting("max-objects")->range.highest;
   EXPECT_LE(LargestNeed(0), kMemoryPoolBytes);
-  EXPECT_LE(LargestNeed(kDocumentedObjects), kMemoryPoolBytes);
+  EXPECT_LE(LargestNeed(documentedObjects), kMemoryPoolBytes);
   EXPECT_GT(LargestNeed(MIVO_VR_MAX_OBJECTS), kMemoryPoolBytes);
 
   std::vector<uint8_t> pool(kMemoryPoolBytes);
-  EXPECT_TRUE(PoolUse(pool, 192000, Headphones, true, kDocumentedObjects));
+  EXPECT_TRUE(PoolUse(pool, 192000, Headphones, true, documentedObjects));
+  EXPECT_FALSE(PoolUse(pool, 192000, Headphones, true, documentedObjects + 1));
   EXPECT_FALSE(PoolUse(pool, 192000, Headphones, true, MIVO_VR_MAX_OBJECTS));
 }
 
