@@ -120,7 +120,7 @@ std::string WhyTheNameIsTooLong(const std::filesystem::path& name) {
 
 std::string WhyTheNameCannotBeUsed(const std::filesystem::path& path, NameUse use) {
   const std::filesystem::path given = path.filename();
-  if (given.empty() || given == "." || given == "..") return "";
+  if (given.empty() || given == "." || given == "..") return FolderReason(path);
   const std::wstring full = FullName(path);
   if (full.empty()) return "";
   // What Windows opens for a device's name, in any folder and with any extension.

@@ -313,6 +313,8 @@ TEST_F(Program, RefusesDevicesAndFoldersAndWritesTheLongestNames) {
       {L"CON out.wav", "CON: Windows takes this name for the device " + device(L"CON") + ", not for a file"},
       {L"folder out.wav", "folder: it is a folder, not a file"},
       {L"in.wav folder", "folder: it is a folder, not a file"},
+      {L"in.wav folder/", "folder/: it is a folder, not a file"},
+      {L"in.wav .", ".: it is a folder, not a file"},
   };
   for (const auto& [arguments, message] : refused) {
     ExpectRefused(arguments, message, 3);
