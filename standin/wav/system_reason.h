@@ -1,4 +1,5 @@
-// The system's own words for why a file cannot be used, for the messages of the reader and the writer.
+// The system's own words for why a file cannot be used, for the messages of the reader and the writer, and
+// the names that the program refuses before it tries them.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +13,16 @@ std::string LastSystemReason();
 // Why the system refuses to open `path` for reading, asked again.
 std::string WhyItCannotBeRead(const std::filesystem::path& path);
 
-// Windows drops the trailing dots and blanks of a name, and takes some names, such as AUX, for devices: the
-// name that it would use in place of the last one of `path`, or nothing if it uses that one.
-std::string NameTakenInstead(const std::filesystem::path& path);
+enum class NameUse { kRead, kWrite };
+
+// Why `path` cannot be used as it is given, or nothing if it can: Windows takes some names, such as AUX, for
+// devices, and drops the trailing dots and blanks of a name; under Wine, bytes that are not UTF-8 reach the
+// program as U+FFFD, and a name that the folder of Linux holds in another spelling is the same file to
+// Windows. A name that is too long for a folder, and a folder, are refused too.
+std::string WhyTheNameCannotBeUsed(const std::filesystem::path& path, NameUse use);
+
+// Why `name`, one name in a path, is too long for a folder, or nothing if it fits: Windows takes 255 UTF-16
+// units, and a folder of Linux, also under Wine, 255 bytes of UTF-8.
+std::string WhyTheNameIsTooLong(const std::filesystem::path& name);
 
 }  // namespace standin

@@ -18,10 +18,10 @@ std::string_view Id(const uint8_t* bytes) { return {reinterpret_cast<const char*
 
 }  // namespace
 
-WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(path, std::ios::binary) {
-  if (const std::string taken = NameTakenInstead(path); !taken.empty()) {
-    Fail("Windows takes this name for \"" + taken + "\", and would read that in its place");
-  }
+WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
+  // Before it opens: to open a device, such as the serial port of COM1, may set it going.
+  if (const std::string reason = WhyTheNameCannotBeUsed(path, NameUse::kRead); !reason.empty()) Fail(reason);
+  m_file.open(path, std::ios::binary);
   std::error_code error;
   const uint64_t fileBytes = std::filesystem::file_size(path, error);
   if (error || !m_file) Fail("cannot open the file: " + WhyItCannotBeRead(path));

@@ -105,8 +105,14 @@ void Discard(std::FILE* file, const std::filesystem::path&) { std::fclose(file);
 std::FILE* CreateNew(const std::filesystem::path& path, const std::filesystem::path& named) {
   const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (descriptor < 0 && errno == EEXIST) return nullptr;
-  std::FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
-  if (!file) throw FileError(named, "cannot create the file: " + LastSystemReason());
+  if (descriptor < 0) throw FileError(named, "cannot create the file: " + LastSystemReason());
+  std::FILE* const file = fdopen(descriptor, "wb");
+  if (!file) {
+    const std::string reason = LastSystemReason();
+    close(descriptor);
+    unlink(path.c_str());
+    throw FileError(named, "cannot create the file: " + reason);
+  }
   return file;
 }
 
@@ -125,6 +131,27 @@ void Discard(std::FILE* file, const std::filesystem::path& path) {
 // The names that the unfinished file may take beside the output: OUT.unfinished, OUT.2.unfinished and so on.
 constexpr int kUnfinishedNames = 100;
 
+// Whether `unit` goes on with a character: the second of a pair of UTF-16 units, or a later byte of UTF-8.
+template <class Unit>
+bool Continues(Unit unit) {
+  if constexpr (sizeof unit == 2) {
+    return (unit & 0xFC00) == 0xDC00;
+  } else {
+    return (static_cast<unsigned char>(unit) & 0xC0) == 0x80;
+  }
+}
+
+// Of an output's name that is too long for them, only as much as the folder takes beside the ending.
+std::filesystem::path UnfinishedName(const std::filesystem::path& path, int attempt) {
+  const std::string ending = (attempt == 1 ? "" : "." + std::to_string(attempt)) + ".unfinished";
+  std::filesystem::path::string_type stem = path.filename().native();
+  while (!stem.empty() && !WhyTheNameIsTooLong(std::filesystem::path(stem) += ending).empty()) {
+    // Whole characters only: back to the first unit of the last one.
+    for (bool goesOn = true; goesOn && !stem.empty(); stem.pop_back()) goesOn = Continues(stem.back());
+  }
+  return path.parent_path() / (std::filesystem::path(stem) += ending);
+}
+
 }  // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate, uint32_t channels, uint64_t frames)
@@ -132,19 +159,23 @@ WavWriter::WavWriter(const std::filesystem::path& path, uint32_t rate, uint32_t 
   if (sizeof(WavHeader) + frames * channels * sizeof(float) > std::numeric_limits<uint32_t>::max()) {
     throw FileError(path, "the audio would exceed the 4 GB of a WAV file");
   }
-  if (const std::string taken = NameTakenInstead(path); !taken.empty()) {
-    throw FileError(
-        path, "Windows takes this name for \"" + taken + "\", and would write the file under that name");
+  if (const std::string reason = WhyTheNameCannotBeUsed(path, NameUse::kWrite); !reason.empty()) {
+    throw FileError(path, reason);
   }
   for (int attempt = 1; !m_file; ++attempt) {
     if (attempt > kUnfinishedNames)
       throw FileError(path, "cannot create the file: so many unfinished ones are beside it");
-    const std::string number = attempt == 1 ? "" : "." + std::to_string(attempt);
-    m_unfinishedPath = std::filesystem::path(path) += number + ".unfinished";
+    m_unfinishedPath = UnfinishedName(path, attempt);
     m_file = CreateNew(m_unfinishedPath, path);
   }
   const WavHeader header = MakeHeader(rate, channels, static_cast<uint32_t>(frames));
-  WriteBytes(&header, sizeof header);
+  try {
+    WriteBytes(&header, sizeof header);
+  } catch (...) {
+    // No destructor runs for an object whose constructor throws.
+    Discard(std::exchange(m_file, nullptr), m_unfinishedPath);
+    throw;
+  }
 }
 
 WavWriter::~WavWriter() {

@@ -173,4 +173,52 @@ TEST_F(Wav, TheWriterWritesBesideTheOutputOnlyIntoAFileOfItsOwn) {
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".3.unfinished"));
 }
 
+// A name that the folder only just takes: the unfinished file beside it takes as much of it as fits with its
+// ending, in whole characters of UTF-8, and the file is written under the name given. A byte more is refused,
+// with the reason, and nothing is written.
+TEST_F(Wav, TheWriterWritesTheLongestNamesThatTheFolderTakes) {
+  const std::filesystem::path folder = path.string() + "-names";
+  std::filesystem::create_directory(folder);
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      found.push_back(entry.path().filename());
+    return found;
+  };
+  std::string acutes;
+  for (int i = 0; i < 122; ++i) acutes += "\xC3\xA9";
+  // The last: cut byte by byte, the unfinished name would end in half an e acute.
+  for (const std::string& name :
+       {std::string(246, 'a') + ".wav", std::string(255, 'b'), "c" + acutes + ".wav"}) {
+    const std::filesystem::path named = folder / name;
+    {
+      standin::WavWriter writer(named, 48000, 2, 1);
+      writer.Write(std::vector{0.25f, -0.5f});
+      const std::vector<std::string> beside = names();
+      ASSERT_EQ(beside.size(), 1u) << name;
+      const std::string_view ending = ".unfinished";
+      ASSERT_TRUE(beside[0].ends_with(ending)) << beside[0];
+      EXPECT_LE(beside[0].size(), 255u);
+      const std::string stem = beside[0].substr(0, beside[0].size() - ending.size());
+      EXPECT_TRUE(name.starts_with(stem)) << beside[0];
+      EXPECT_NE(static_cast<unsigned char>(name[stem.size()]) & 0xC0, 0x80)
+          << "a character cut: " << beside[0];
+      writer.Commit();
+    }
+    EXPECT_EQ(names(), std::vector{name});
+    EXPECT_EQ(standin::WavReader(named).Frames(), 1u);
+    std::filesystem::remove(named);
+  }
+  const std::filesystem::path tooLong = folder / (std::string(252, 'd') + ".wav");
+  try {
+    standin::WavWriter(tooLong, 48000, 2, 1);
+    ADD_FAILURE() << "a name of 256 bytes was taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(),
+              tooLong.string() + ": the name is 256 bytes long, and a folder takes 255 at most");
+  }
+  EXPECT_TRUE(names().empty());
+  std::filesystem::remove(folder);
+}
+
 }  // namespace

@@ -63,6 +63,16 @@ class Program : public testing::Test {
 
   static size_t Files() { return static_cast<size_t>(std::distance(fs::directory_iterator("."), {})); }
 
+  // The program says "error: MESSAGE" alone and exits with 1; out.wav holds 0.5 as before, and the folder
+  // `files` entries.
+  static void ExpectRefused(const std::wstring& arguments, const std::string& message, size_t files) {
+    const Outcome outcome = Run(arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << message;
+    EXPECT_EQ(outcome.text, "error: " + message + "\n");
+    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
+    EXPECT_EQ(Files(), files) << message;
+  }
+
  private:
   const fs::path m_home = fs::current_path();
   const fs::path m_folder =
@@ -271,16 +281,55 @@ TEST_F(Program, RefusesNamesThatWindowsWouldNotUseAsTheyAre) {
       {L"in.wav \"a?b.wav\"", "a?b.wav: cannot create the file: " + reason(L"a?b.wav", CREATE_NEW)},
       {L"in.wav o.", "o.: Windows takes this name for \"o\", and would write the file under that name"},
       {L"in.wav \"o \"", "o : Windows takes this name for \"o\", and would write the file under that name"},
-      {L"in.wav AUX.wav",
-       "AUX.wav: Windows takes this name for \"AUX\", and would write the file under that name"},
-      {L"AUX.wav out.wav", "AUX.wav: Windows takes this name for \"AUX\", and would read that in its place"},
+      {L"in.wav AUX.wav", "AUX.wav: Windows takes this name for the device AUX, not for a file"},
+      {L"AUX.wav out.wav", "AUX.wav: Windows takes this name for the device AUX, not for a file"},
   };
-  for (const auto& [arguments, message] : cases) {
-    const Outcome outcome = Run(arguments);
-    EXPECT_EQ(outcome.exitCode, 1) << message;
-    EXPECT_EQ(outcome.text, "error: " + message + "\n");
-    EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
-    EXPECT_EQ(Files(), 2u) << message;
+  for (const auto& [arguments, message] : cases) ExpectRefused(arguments, message, 2);
+}
+
+// A device or a folder is refused for what it is, input or output, and nothing is written; a name that the
+// folder takes is written as it is, though the unfinished one beside it would be too long with its ending.
+TEST_F(Program, RefusesDevicesAndFoldersAndWritesTheLongestNames) {
+  // The device that Windows itself takes a name for: its full name is \\.\DEVICE.
+  const auto device = [](const wchar_t* name) {
+    wchar_t full[64] = L"";
+    GetFullPathNameW(name, std::size(full), full, nullptr);
+    const std::wstring_view taken = full;
+    EXPECT_TRUE(taken.starts_with(L"\\\\.\\")) << standin::ToUtf8(full);
+    return standin::ToUtf8(full).substr(4);
+  };
+  WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * 4800));
+  WriteWav("out.wav", 48000, 1, {0.5f});
+  fs::create_directory("folder");
+  std::ofstream("folder/kept.wav") << "kept";
+  const std::pair<std::wstring, std::string> refused[] = {
+      {L"in.wav AUX", "AUX: Windows takes this name for the device " + device(L"AUX") + ", not for a file"},
+      {L"in.wav COM1",
+       "COM1: Windows takes this name for the device " + device(L"COM1") + ", not for a file"},
+      {L"in.wav NUL", "NUL: Windows takes this name for the device " + device(L"NUL") + ", not for a file"},
+      {L"in.wav CON", "CON: Windows takes this name for the device " + device(L"CON") + ", not for a file"},
+      {L"in.wav \\\\.\\AUX",
+       "\\\\.\\AUX: Windows takes this name for the device " + device(L"\\\\.\\AUX") + ", not for a file"},
+      {L"CON out.wav", "CON: Windows takes this name for the device " + device(L"CON") + ", not for a file"},
+      {L"folder out.wav", "folder: it is a folder, not a file"},
+      {L"in.wav folder", "folder: it is a folder, not a file"},
+      {L"in.wav folder/", "folder/: it is a folder, not a file"},
+      {L"in.wav .", ".: it is a folder, not a file"},
+  };
+  for (const auto& [arguments, message] : refused) {
+    ExpectRefused(arguments, message, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator("folder"), {}), 1) << message;
+    EXPECT_EQ(Bytes("folder/kept.wav"), "kept") << message;
+  }
+
+  ASSERT_EQ(Run(L"in.wav plain.wav").exitCode, 0);
+  for (const size_t length : {250, 255}) {
+    const std::wstring name = std::wstring(length - 4, L'a') + L".wav";
+    const Outcome outcome = Run(L"in.wav " + name);
+    EXPECT_EQ(outcome.exitCode, 0) << length << ": " << outcome.text;
+    EXPECT_TRUE(Bytes(name) == Bytes("plain.wav")) << length;
+    EXPECT_EQ(Files(), 5u) << length;
+    fs::remove(name);
   }
 }
 
