@@ -1,6 +1,7 @@
 #include "standin/wav/wav_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -15,6 +16,44 @@ constexpr uint32_t kFileHeaderBytes = 12, kChunkHeaderBytes = 8;
 constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
 
 std::string_view Id(const uint8_t* bytes) { return {reinterpret_cast<const char*>(bytes), 4}; }
+
+uint32_t Word(const uint8_t* bytes) {
+  uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+bool IsChunkId(const uint8_t* bytes) {
+  return std::all_of(bytes, bytes + 4, [](uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; });
+}
+
+// What a format tag or its bits stand for, as the file's maker would name it.
+std::string Encoding(uint16_t tag, uint16_t bits) {
+  switch (tag) {
+    case kPcmTag: return std::to_string(bits) + "-bit PCM";
+    case kFloatTag: return std::to_string(bits) + "-bit float";
+    case 0x0002: return "ADPCM";
+    case 0x0006: return "A-law";
+    case 0x0007: return "mu-law";
+    case 0x0011: return "IMA ADPCM";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "of format tag 0x%04X", tag);
+      return text;
+    }
+  }
+}
+
+// A GUID as Windows writes it: the first three fields are little-endian words.
+std::string GuidText(uint16_t first, const std::array<uint8_t, 14>& rest) {
+  std::array<uint8_t, 16> b{static_cast<uint8_t>(first), static_cast<uint8_t>(first >> 8)};
+  std::ranges::copy(rest, b.begin() + 2);
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                b[15]);
+  return text;
+}
 
 }  // namespace
 
@@ -31,6 +70,7 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(p
     Fail("the file is " + std::string(Id(header)) + ", which is not read (RIFF WAV files are, up to 4 GB)");
   }
   if (!header || Id(header) != "RIFF" || Id(header + 8) != "WAVE") Fail("not a WAV file");
+  const uint32_t riffSize = Word(header + 4);
 
   for (uint64_t position = kFileHeaderBytes;;) {
     m_file.seekg(static_cast<std::streamoff>(position));
@@ -41,19 +81,78 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(p
     if (Id(chunk) == "data") {
       if (m_channels == 0) Fail("the samples come before their format");
       const uint32_t frameBytes = m_channels * m_sampleBytes;
-      // A recorder that was stopped before it wrote the size leaves 0, and whatever it wrote of a frame.
-      m_sizeMissing = size == 0 && fileBytes - position >= frameBytes;
-      const uint64_t rest = fileBytes - position;
-      const uint64_t dataBytes = size == kUnknownSize ? rest
-                                 : m_sizeMissing      ? rest - rest % frameBytes
-                                                      : size;
+      const uint64_t riffEnd = kChunkHeaderBytes + uint64_t{riffSize};
+      const bool riffEnds = riffSize != kUnknownSize && riffEnd > position && riffEnd <= fileBytes;
+      const uint64_t dataBytes = size == kUnknownSize ? fileBytes - position
+                                 : size == 0
+                                     ? UnsizedBytes(position, riffEnds ? riffEnd : fileBytes, frameBytes,
+                                                    riffEnds && riffEnd + riffSize % 2 < fileBytes)
+                                     : size;
       if (position + dataBytes > fileBytes || dataBytes % frameBytes != 0) Fail("the file is cut short");
       m_frames = dataBytes / frameBytes;
       m_samplesLeft = m_frames * m_channels;
+      m_sizeMissing = size == 0 && m_frames > 0;
+      m_file.seekg(static_cast<std::streamoff>(position));
       return;
     }
     if (Id(chunk) == "fmt ") ReadFormat(size);
     position += uint64_t{size} + size % 2;  // chunks start at even positions
+  }
+}
+
+// A data size of 0 gives no end to the samples: a recorder that was stopped leaves it, and the RIFF size as
+// 0, 0xFFFFFFFF, that of the headers alone or beyond the file. The samples end where the RIFF chunk ends, if
+// its size lies past the data's header and within the file, or else where the file ends; `end` is that.
+// Before it, the first run of chunks that meets it to the byte ends them: a LIST written after the samples,
+// or right after the header, where the data chunk is empty. A chunk has an id of printable ASCII, and chunks
+// start at even positions, after a pad byte where the one before is odd. Samples make such a run by no more
+// than chance, as each size must land on the next header and the last on `end` to the byte: its bytes are
+// taken for chunks, never for samples, and the whole frames before it, which are what the file holds, are
+// read rather than the file refused. A run that starts within a frame leaves no telling where the samples
+// end, and is refused.
+uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst) {
+  constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
+  std::vector<uint8_t> block;
+  for (uint64_t from = start; from + kChunkHeaderBytes <= end; from += kBlockBytes) {
+    block.resize(std::min(kBlockBytes + kChunkHeaderBytes - 2, end - from));
+    ReadAt(from, block);
+    for (size_t at = 0; at < kBlockBytes && at + kChunkHeaderBytes <= block.size(); at += 2) {
+      if (!AreChunks(from + at, end, block.data() + at)) continue;
+      const uint64_t bytes = from + at - start, frames = bytes / frameBytes;
+      // The pad byte after an odd data chunk.
+      if (bytes != frames * frameBytes && bytes != frames * frameBytes + frames * frameBytes % 2) {
+        Fail("the data chunk gives no size, and the \"" + std::string(Id(block.data() + at)) +
+             "\" chunk behind its samples starts within a frame, at byte " + std::to_string(from + at) +
+             ": where they end cannot be told");
+      }
+      m_samplesEnd = "the \"" + std::string(Id(block.data() + at)) + "\" chunk behind them";
+      return frames * frameBytes;
+    }
+  }
+  m_samplesEnd = riffEndsFirst ? "the end of the RIFF chunk" : "the end";
+  return (end - start) / frameBytes * frameBytes;
+}
+
+// Whether the bytes from `position` to `end` are whole chunks; `header` holds the first 8 of them. The last
+// chunk's pad byte may be missing.
+bool WavReader::AreChunks(uint64_t position, uint64_t end, const uint8_t* header) {
+  std::array<uint8_t, kChunkHeaderBytes> next;
+  for (;;) {
+    if (!IsChunkId(header)) return false;
+    const uint32_t size = Word(header + 4);
+    const uint64_t contentEnd = position + kChunkHeaderBytes + size;
+    if (contentEnd == end || contentEnd + size % 2 == end) return true;
+    position = contentEnd + size % 2;
+    if (position + kChunkHeaderBytes > end) return false;
+    ReadAt(position, next);
+    header = next.data();
+  }
+}
+
+void WavReader::ReadAt(uint64_t position, std::span<uint8_t> bytes) {
+  m_file.seekg(static_cast<std::streamoff>(position));
+  if (!m_file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    Fail("the file is cut short");
   }
 }
 
@@ -81,12 +180,18 @@ void WavReader::ReadFormat(uint32_t size) {
   const size_t known = std::min<size_t>(size, sizeof format);
   std::memcpy(&format, ReadBytes(known), known);
 
-  const bool extensible = format.tag == kExtensibleTag && format.subformatRest == kSubformatRest;
+  const bool extensible = format.tag == kExtensibleTag;
+  if (extensible && size < sizeof format) Fail("the format is malformed");
   const uint16_t tag = extensible ? format.subformatTag : format.tag;
   const uint16_t bits = format.containerBits;
+  if ((tag == kPcmTag || tag == kFloatTag) && bits == 0) Fail("the format is malformed");
+  constexpr char kRead[] = ", which is not read (16-, 24- and 32-bit PCM and 32-bit float are)";
+  if (extensible && format.subformatRest != kSubformatRest) {
+    Fail("the samples are of subformat " + GuidText(format.subformatTag, format.subformatRest) + kRead);
+  }
   m_isFloat = tag == kFloatTag && bits == 32;
   const bool isPcm = tag == kPcmTag && (bits == 16 || bits == 24 || bits == 32);
-  if (!m_isFloat && !isPcm) Fail("the samples are neither 16-, 24- or 32-bit PCM nor 32-bit float");
+  if (!m_isFloat && !isPcm) Fail("the samples are " + Encoding(tag, bits) + kRead);
 
   m_rate = format.rate;
   m_channels = format.channels;
