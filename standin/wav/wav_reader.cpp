@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "standin/wav/system_reason.h"
@@ -105,48 +106,56 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path), m_file(p
 // its size lies past the data's header and within the file, or else where the file ends; `end` is that.
 // Before it, the first run of chunks that meets it to the byte ends them: a LIST written after the samples,
 // or right after the header, where the data chunk is empty. A chunk has an id of printable ASCII, and chunks
-// start at even positions, after a pad byte where the one before is odd. Samples make such a run by no more
-// than chance, as each size must land on the next header and the last on `end` to the byte: its bytes are
-// taken for chunks, never for samples, and the whole frames before it, which are what the file holds, are
-// read rather than the file refused. A run that starts within a frame leaves no telling where the samples
-// end, and is refused.
+// start at even positions, after a pad byte where the one before is odd; the last one's may be missing.
+// Samples make such a run by no more than chance, as each size must land on the next header and the last on
+// `end` to the byte: its bytes are taken for chunks, never for samples, and the whole frames before it, which
+// are what the file holds, are read rather than the file refused. A run that starts within a frame leaves no
+// telling where the samples end, and is refused.
+//
+// Every chunk ends further on than it starts, so one pass from the end back tells of each position whether a
+// run starts there, from the header there and what was told of the position after its chunk: a bit for every
+// other byte, and no more reading than the samples once.
 uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst) {
   constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
-  std::vector<uint8_t> block;
-  for (uint64_t from = start; from + kChunkHeaderBytes <= end; from += kBlockBytes) {
-    block.resize(std::min(kBlockBytes + kChunkHeaderBytes - 2, end - from));
-    ReadAt(from, block);
-    for (size_t at = 0; at < kBlockBytes && at + kChunkHeaderBytes <= block.size(); at += 2) {
-      if (!AreChunks(from + at, end, block.data() + at)) continue;
-      const uint64_t bytes = from + at - start, frames = bytes / frameBytes;
-      // The pad byte after an odd data chunk.
-      if (bytes != frames * frameBytes && bytes != frames * frameBytes + frames * frameBytes % 2) {
-        Fail("the data chunk gives no size, and the \"" + std::string(Id(block.data() + at)) +
-             "\" chunk behind its samples starts within a frame, at byte " + std::to_string(from + at) +
-             ": where they end cannot be told");
+  std::optional<uint64_t> run;
+  if (end - start >= kChunkHeaderBytes) {
+    std::vector<bool> runs((end - start) / 2 + 1);  // by the position's distance from `start`, halved
+    std::vector<uint8_t> block;
+    // Each block holds the headers that start in it, the last of them reaching 6 bytes past it.
+    for (uint64_t blockEnd = start + (end - start - kChunkHeaderBytes) / 2 * 2 + 2; blockEnd > start;) {
+      const uint64_t blockStart = blockEnd - std::min(kBlockBytes, blockEnd - start);
+      block.resize(blockEnd - blockStart + kChunkHeaderBytes - 2);
+      ReadAt(blockStart, block);
+      for (uint64_t position = blockEnd; position > blockStart;) {
+        position -= 2;
+        const uint8_t* header = block.data() + (position - blockStart);
+        if (!IsChunkId(header)) continue;
+        const uint32_t size = Word(header + 4);
+        const uint64_t contentEnd = position + kChunkHeaderBytes + size, next = contentEnd + size % 2;
+        if (contentEnd == end || next == end ||
+            (next + kChunkHeaderBytes <= end && runs[(next - start) / 2])) {
+          runs[(position - start) / 2] = true;
+          run = position;
+        }
       }
-      m_samplesEnd = "the \"" + std::string(Id(block.data() + at)) + "\" chunk behind them";
-      return frames * frameBytes;
+      blockEnd = blockStart;
     }
   }
-  m_samplesEnd = riffEndsFirst ? "the end of the RIFF chunk" : "the end";
-  return (end - start) / frameBytes * frameBytes;
-}
-
-// Whether the bytes from `position` to `end` are whole chunks; `header` holds the first 8 of them. The last
-// chunk's pad byte may be missing.
-bool WavReader::AreChunks(uint64_t position, uint64_t end, const uint8_t* header) {
-  std::array<uint8_t, kChunkHeaderBytes> next;
-  for (;;) {
-    if (!IsChunkId(header)) return false;
-    const uint32_t size = Word(header + 4);
-    const uint64_t contentEnd = position + kChunkHeaderBytes + size;
-    if (contentEnd == end || contentEnd + size % 2 == end) return true;
-    position = contentEnd + size % 2;
-    if (position + kChunkHeaderBytes > end) return false;
-    ReadAt(position, next);
-    header = next.data();
+  if (!run) {
+    m_samplesEnd = riffEndsFirst ? "the end of the RIFF chunk" : "the end";
+    return (end - start) / frameBytes * frameBytes;
   }
+  std::array<uint8_t, 4> id;
+  ReadAt(*run, id);
+  const uint64_t bytes = *run - start, frames = bytes / frameBytes;
+  // The pad byte after an odd data chunk.
+  if (bytes != frames * frameBytes && bytes != frames * frameBytes + frames * frameBytes % 2) {
+    Fail("the data chunk gives no size, and the \"" + std::string(Id(id.data())) +
+         "\" chunk behind its samples starts within a frame, at byte " + std::to_string(*run) +
+         ": where they end cannot be told");
+  }
+  m_samplesEnd = "the \"" + std::string(Id(id.data())) + "\" chunk behind them";
+  return frames * frameBytes;
 }
 
 void WavReader::ReadAt(uint64_t position, std::span<uint8_t> bytes) {

@@ -39,7 +39,6 @@ class WavReader {
   const uint8_t* ReadBytes(size_t count);
   void ReadAt(uint64_t position, std::span<uint8_t> bytes);
   uint64_t UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst);
-  bool AreChunks(uint64_t position, uint64_t end, const uint8_t* header);
   void ReadFormat(uint32_t size);
   float Decode(const uint8_t* bytes) const;
 

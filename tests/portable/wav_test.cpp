@@ -90,6 +90,18 @@ TEST_F(Wav, ReadsADataSizeOf0AsTheWholeFramesUpToTheEndOrToTheChunksBehindThem) 
   const std::string beyond = LittleEndian(0x2000, 2) + LittleEndian(0x2000, 2);
   const std::string nan(6, '\xFF'), floats = LittleEndian(0x3F000000, 4) + LittleEndian(0xBF800000, 4);
   const std::string behindList = "the \"LIST\" chunk behind them";
+  // Longer than what the reader takes at once: 20000 frames, and runs of chunks of all sizes. A run of empty
+  // chunks that a byte pair breaks at its end is samples, 0x2020 in the first frame of each two.
+  std::string frames, empties;
+  Samples many, broken;
+  for (int i = 0; i < 20000; ++i) {
+    frames += frame;
+    empties += "    " + LittleEndian(0, 4);
+    many.insert(many.end(), {0.5f, -0.5f});
+    broken.insert(broken.end(), {0x2020 / 32768.0f, 0x2020 / 32768.0f, 0, 0});
+  }
+  many.insert(many.end(), {0, 0});
+  broken.insert(broken.end(), {0, 0});
   enum RiffSize { kRight, kZero, kPipe, kBeyondTheFile, kHeadersOnly, kTwoFrames };
   const struct {
     RiffSize riff;
@@ -131,6 +143,11 @@ TEST_F(Wav, ReadsADataSizeOf0AsTheWholeFramesUpToTheEndOrToTheChunksBehindThem) 
        {0.5f, 0},
        behindList.c_str(),
        Format(1, 24, false, 1)},
+      {kZero, frames + Chunk("LIST", std::string(70000, 'x')), many, behindList.c_str()},
+      {kRight, frames + Chunk("JUNK", std::string(70001, 'x')) + list, many,
+       "the \"JUNK\" chunk behind them"},
+      {kZero, empties, {0, 0}, nullptr},
+      {kZero, empties + "\x01\x02", broken, "the end"},
   };
   for (const auto& [riff, behind, expected, end, format] : cases) {
     const std::string content = "WAVE" + format + "data" + LittleEndian(0, 4) + behind;
