@@ -220,6 +220,24 @@ void Assign(Endpoint& endpoint, const std::vector<Assignment>& assignments) {
   }
 }
 
+// Whether the object takes the input's rate and channels, which are those of the file.
+bool TakesTheInput(const Stream& stream, const StreamFormat& format) {
+  const auto input = MediaType(FloatFormat(format.rate, format.inputChannels, format.inputMask));
+  const auto output = MediaType(FloatFormat(format.rate, format.outputChannels, format.outputMask));
+  ComPtr<IAudioMediaType> offer;
+  return stream.Object().IsInputFormatSupported(output.Get(), input.Get(), offer.Put()) == S_OK;
+}
+
+// A refusal of the input's format is about the file, and names it, as every error about the file does.
+void Lock(Stream& stream, const StreamFormat& format, const std::filesystem::path& input) {
+  try {
+    stream.Lock(format);
+  } catch (const std::runtime_error& error) {
+    if (TakesTheInput(stream, format)) throw;
+    throw FileError(input, error.what());
+  }
+}
+
 // With this form the lock reads every setting; the third learns of "disable-sysfx" only when it changes.
 constexpr InitForm kForm = InitForm::kSecond;
 
@@ -238,7 +256,7 @@ std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const 
   uint32_t latency = 0;
   {
     Stream stream(endpoint, kForm);
-    stream.Lock(format);
+    Lock(stream, format, job.input);
     latency = stream.LatencyFrames();
   }
   host.Log().Take();
@@ -306,8 +324,9 @@ std::string Render(const Job& job) {
   std::optional<WavReader> reader(job.input);
   RefuseOtherSpeakers(*reader, job.input);
   if (reader->SizeWasMissing()) {
-    std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to the end\n",
-                 PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()));
+    std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to %s\n",
+                 PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()),
+                 reader->SamplesEnd().c_str());
   }
   Host host(job.showLog ? LogLevel::kInfo : LogLevel::kWarning);
   const StreamFormat format{.rate = reader->Rate(),
@@ -318,7 +337,7 @@ std::string Render(const Job& job) {
   Endpoint endpoint(host, job.headphones ? Headphones : Speakers);
   Assign(endpoint, job.assignments);
   Stream stream(endpoint, kForm);
-  stream.Lock(format);
+  Lock(stream, format, job.input);
   LogReview review(host.Log(), job.showLog, ExtendedBedNeed(job.assignments),
                    std::ranges::any_of(job.assignments, [](const Assignment& setting) {
                      return IsSetting(setting.name, "output-mode");

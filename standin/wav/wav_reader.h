@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace standin {
 
-// Reads 16-, 24- and 32-bit PCM and 32-bit float, plain or extensible. Every failure is a
-// std::runtime_error whose text names the file; a file that was cut short already fails to open. A data size
-// of 0xFFFFFFFF (from a pipe), or of 0 with samples behind it (from a recorder that was stopped), stands for
-// all the frames up to the end of the file.
+// Reads 16-, 24- and 32-bit PCM and 32-bit float, plain or extensible, and says what other samples are. Every
+// failure is a std::runtime_error whose text names the file; a file that was cut short already fails to open.
+// A data size of 0xFFFFFFFF (from a pipe) stands for all the frames up to the end of the file. One of 0 with
+// samples behind it (from a recorder that was stopped) stands for the whole frames up to the end of the RIFF
+// chunk, where its size is given, or else of the file, and never for a chunk behind them, such as a LIST:
+// right before one, the data chunk is empty.
 class WavReader {
  public:
   explicit WavReader(const std::filesystem::path& path);
@@ -23,8 +26,10 @@ class WavReader {
   // The speakers that an extensible file names, or else, and for a mask of 0, those that Windows assumes for
   // its channel count.
   uint32_t ChannelMask() const { return m_channelMask; }
-  // Whether the data chunk gave a size of 0 with samples behind it.
+  // Whether the data chunk gave a size of 0 with samples behind it, and where they were taken to end: "the
+  // end", "the end of the RIFF chunk", or at the chunk behind them, as in "the \"LIST\" chunk behind them".
   bool SizeWasMissing() const { return m_sizeMissing; }
+  const std::string& SamplesEnd() const { return m_samplesEnd; }
 
   // Fills `samples` with interleaved frames, and with zeros once the file has ended.
   void Read(std::span<float> samples);
@@ -32,6 +37,8 @@ class WavReader {
  private:
   [[noreturn]] void Fail(const std::string& reason) const;
   const uint8_t* ReadBytes(size_t count);
+  void ReadAt(uint64_t position, std::span<uint8_t> bytes);
+  uint64_t UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst);
   void ReadFormat(uint32_t size);
   float Decode(const uint8_t* bytes) const;
 
@@ -44,6 +51,7 @@ class WavReader {
   uint32_t m_sampleBytes = 0;
   bool m_isFloat = false;
   bool m_sizeMissing = false;
+  std::string m_samplesEnd;
   uint64_t m_frames = 0;
   uint64_t m_samplesLeft = 0;
 };

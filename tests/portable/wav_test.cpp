@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "standin/wav/wav_reader.h"
@@ -75,20 +77,98 @@ TEST_F(Wav, ReadsEveryEncodingPastChunksItDoesNotKnow) {
   }
 }
 
-// A recorder that was stopped before it wrote the size leaves 0, and perhaps part of a frame after the last.
-TEST_F(Wav, ReadsADataSizeOf0AsAllTheWholeFramesToTheEnd) {
+// A recorder that was stopped before it wrote the size leaves 0, and perhaps part of a frame after the last;
+// often the RIFF size as 0, 0xFFFFFFFF, that of the headers alone or beyond the file. A RIFF size past the
+// data's header and within the file ends the samples, and so does a run of chunks behind them that meets that
+// end to the byte. No chunk is read as samples: a data size of 0 right before a LIST is an empty data chunk.
+// Chunks of bytes that are NaN as floats, behind 32-bit float, give no such value; behind 24-bit mono, whose
+// frame is odd, a chunk starts after a pad byte.
+TEST_F(Wav, ReadsADataSizeOf0AsTheWholeFramesUpToTheEndOrToTheChunksBehindThem) {
   const std::string frame = LittleEndian(0x4000, 2) + LittleEndian(0xC000, 2);
+  const std::string list = Chunk("LIST", "INFOICMT" + LittleEndian(22, 4) + "recorded on the stage"s + '\0');
+  // Sample bytes beyond the RIFF chunk's end, which a chunk's size cannot be taken to reach.
+  const std::string beyond = LittleEndian(0x2000, 2) + LittleEndian(0x2000, 2);
+  const std::string nan(6, '\xFF'), floats = LittleEndian(0x3F000000, 4) + LittleEndian(0xBF800000, 4);
+  const std::string behindList = "the \"LIST\" chunk behind them";
+  // Longer than what the reader takes at once: 20000 frames, and runs of chunks of all sizes. A run of empty
+  // chunks that a byte pair breaks at its end is samples, 0x2020 in the first frame of each two.
+  std::string frames, empties;
+  Samples many, broken;
+  for (int i = 0; i < 20000; ++i) {
+    frames += frame;
+    empties += "    " + LittleEndian(0, 4);
+    many.insert(many.end(), {0.5f, -0.5f});
+    broken.insert(broken.end(), {0x2020 / 32768.0f, 0x2020 / 32768.0f, 0, 0});
+  }
+  many.insert(many.end(), {0, 0});
+  broken.insert(broken.end(), {0, 0});
+  enum RiffSize { kRight, kZero, kPipe, kBeyondTheFile, kHeadersOnly, kTwoFrames };
   const struct {
+    RiffSize riff;
     std::string behind;
     Samples expected;
-    bool missing;
-  } cases[] = {{frame + frame, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, true},
-               {frame + frame + "\x01", {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, true},
-               {"", {0, 0}, false},
-               {"\x01", {0, 0}, false}};
-  for (const auto& [behind, expected, missing] : cases) {
-    EXPECT_EQ(Read(Riff(Format(1, 16) + "data" + LittleEndian(0, 4) + behind)), expected) << behind.size();
-    EXPECT_EQ(standin::WavReader(path).SizeWasMissing(), missing) << behind.size();
+    const char* end;  // where the reader says the samples end, if it says so
+    std::string format = Format(1, 16);
+  } cases[] = {
+      {kRight, frame + frame, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end"},
+      {kRight, frame + frame + "\x01", {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end"},
+      {kRight, "", {0, 0}, nullptr},
+      {kRight, "\x01", {0, 0}, nullptr},
+      {kRight, list, {0, 0}, nullptr},
+      {kRight, Chunk("JUNK", "") + list, {0, 0}, nullptr},
+      {kRight, frame + list, {0.5f, -0.5f, 0, 0}, behindList.c_str()},
+      {kRight,
+       frame + frame + list + Chunk("id3 ", "odd"),
+       {0.5f, -0.5f, 0.5f, -0.5f, 0, 0},
+       behindList.c_str()},
+      {kZero, frame + frame + "\x01", {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end"},
+      {kZero, list, {0, 0}, nullptr},
+      {kZero, frame + list, {0.5f, -0.5f, 0, 0}, behindList.c_str()},
+      {kPipe, frame + frame, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end"},
+      {kBeyondTheFile, frame + frame, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end"},
+      {kHeadersOnly, frame + frame + beyond, {0.5f, -0.5f, 0.5f, -0.5f, 0.25f, 0.25f, 0, 0}, "the end"},
+      {kHeadersOnly, frame + list, {0.5f, -0.5f, 0, 0}, behindList.c_str()},
+      {kTwoFrames, frame + frame + beyond, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end of the RIFF chunk"},
+      {kTwoFrames, frame + frame + list, {0.5f, -0.5f, 0.5f, -0.5f, 0, 0}, "the end of the RIFF chunk"},
+      {kRight, Chunk("LIST", nan), {0, 0}, nullptr, Format(3, 32)},
+      {kZero, Chunk("LIST", nan), {0, 0}, nullptr, Format(3, 32)},
+      {kRight, floats + Chunk("LIST", nan), {0.5f, -1, 0, 0}, behindList.c_str(), Format(3, 32)},
+      {kZero,
+       floats + Chunk("LIST", nan) + Chunk("id3 ", nan + nan),
+       {0.5f, -1, 0, 0},
+       behindList.c_str(),
+       Format(3, 32)},
+      {kZero,
+       LittleEndian(0x400000, 3) + '\0' + Chunk("LIST", nan),
+       {0.5f, 0},
+       behindList.c_str(),
+       Format(1, 24, false, 1)},
+      {kZero, frames + Chunk("LIST", std::string(70000, 'x')), many, behindList.c_str()},
+      {kRight, frames + Chunk("JUNK", std::string(70001, 'x')) + list, many,
+       "the \"JUNK\" chunk behind them"},
+      {kZero, empties, {0, 0}, nullptr},
+      {kZero, empties + "\x01\x02", broken, "the end"},
+  };
+  for (const auto& [riff, behind, expected, end, format] : cases) {
+    const std::string content = "WAVE" + format + "data" + LittleEndian(0, 4) + behind;
+    const std::string file = Riff(content.substr(4));
+    const size_t headers = content.size() - behind.size();
+    const uint32_t sizes[] = {static_cast<uint32_t>(content.size()),
+                              0,
+                              0xFFFFFFFF,
+                              static_cast<uint32_t>(file.size()),
+                              static_cast<uint32_t>(headers),
+                              static_cast<uint32_t>(headers + 2 * frame.size())};
+    SCOPED_TRACE(testing::Message() << "RIFF size " << sizes[riff] << ", " << behind.size()
+                                    << " bytes behind");
+    const Samples samples = Read(file.substr(0, 4) + LittleEndian(sizes[riff], 4) + file.substr(8));
+    EXPECT_EQ(samples, expected);
+    EXPECT_TRUE(std::ranges::all_of(samples, [](float sample) { return std::isfinite(sample); }));
+    const standin::WavReader reader(path);
+    EXPECT_EQ(reader.SizeWasMissing(), end != nullptr);
+    if (end) {
+      EXPECT_EQ(reader.SamplesEnd(), end);
+    }
   }
 }
 
@@ -98,11 +178,47 @@ TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
   for (size_t length = 0; length < good.size(); ++length) {
     EXPECT_THROW(Read(good.substr(0, length)), std::runtime_error) << length;
   }
-  for (const std::string& chunks :
-       {data + Format(1, 16), Format(1, 8) + data, Format(3, 64) + data, Format(6, 16) + data,
-        Format(1, 16, false, 0) + data, Format(1, 24) + data, Chunk("fmt ", "short") + data,
-        "JUNK\xFF\xFF\xFF\xFF" + data}) {
-    EXPECT_THROW(Read(Riff(chunks)), std::runtime_error);
+  // What the samples are, where the reader does not read them, from the tag or the subformat.
+  const std::string notRead = ", which is not read (16-, 24- and 32-bit PCM and 32-bit float are)";
+  std::string ambisonic = Format(1, 16, true);
+  ambisonic.replace(ambisonic.size() - 16, 16, "\x01\0\0\0\x21\x07\xD3\x11\x86\x44\xC8\xC1\xCA\0\0\0"s);
+  const std::string frame = LittleEndian(0x4000, 2) + LittleEndian(0xC000, 2);
+  const std::string list = Chunk("LIST", "INFO");
+  const std::pair<std::string, std::string> refused[] = {
+      {data + Format(1, 16), "the samples come before their format"},
+      {Format(1, 8) + data, "the samples are 8-bit PCM" + notRead},
+      {Format(1, 8, true) + data, "the samples are 8-bit PCM" + notRead},
+      {Format(1, 12) + data, "the samples are 12-bit PCM" + notRead},
+      {Format(3, 64) + data, "the samples are 64-bit float" + notRead},
+      {Format(3, 16) + data, "the samples are 16-bit float" + notRead},
+      {Format(3, 24, true) + data, "the samples are 24-bit float" + notRead},
+      {Format(6, 8) + data, "the samples are A-law" + notRead},
+      {Format(7, 8) + data, "the samples are mu-law" + notRead},
+      {Format(7, 8, true) + data, "the samples are mu-law" + notRead},
+      {Format(2, 4) + data, "the samples are ADPCM" + notRead},
+      {Format(0x11, 4) + data, "the samples are IMA ADPCM" + notRead},
+      {Format(0x1234, 16) + data, "the samples are of format tag 0x1234" + notRead},
+      {ambisonic + data, "the samples are of subformat {00000001-0721-11D3-8644-C8C1CA000000}" + notRead},
+      {Format(1, 0) + data, "the format is malformed"},
+      {Format(1, 16, false, 0) + data, "the format is malformed"},
+      {Chunk("fmt ", Format(1, 16, true).substr(8, 18)) + data,
+       "the format is malformed"},  // extensible, 18 bytes
+      {Chunk("fmt ", "short") + data, "the format is malformed"},
+      {Format(1, 24) + data, "the file is cut short"},
+      {"JUNK\xFF\xFF\xFF\xFF" + data, "the file is cut short"},
+      // A chunk behind samples of no size, 2 bytes into the second frame, at byte 12 + 24 + 8 + 6.
+      {Format(1, 16) + "data" + LittleEndian(0, 4) + frame + "\x01\x02" + list,
+       "the data chunk gives no size, and the \"LIST\" chunk behind its samples starts within a frame, at "
+       "byte "
+       "50: where they end cannot be told"},
+  };
+  for (const auto& [chunks, reason] : refused) {
+    try {
+      Read(Riff(chunks));
+      ADD_FAILURE() << reason << ": was read";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), path.string() + ": " + reason);
+    }
   }
   // The 64-bit forms, which are said to be so.
   for (const std::string form : {"RF64", "BW64"}) {

@@ -187,30 +187,55 @@ TEST_F(Program, RefusesSpeakersThatTheObjectWouldTakeForOthers) {
   }
 }
 
+std::string LittleEndian(uint32_t value, int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> 8 * i);
+  return text;
+}
+
+// A WAV file of 48 kHz stereo as other programs write it: a plain format of `tag`, `bits` to a sample, then
+// `chunks`, and the RIFF size right.
+void WriteOtherWav(const fs::path& path, uint16_t tag, uint16_t bits, const std::string& chunks) {
+  const uint32_t frameBytes = 2 * bits / 8;
+  const std::string content = "WAVEfmt " + LittleEndian(16, 4) + LittleEndian(tag, 2) + LittleEndian(2, 2) +
+                              LittleEndian(48000, 4) + LittleEndian(48000 * frameBytes, 4) +
+                              LittleEndian(frameBytes, 2) + LittleEndian(bits, 2) + chunks;
+  std::ofstream(path, std::ios::binary) << "RIFF" + LittleEndian(content.size(), 4) + content;
+}
+
 // A recorder that was stopped before it wrote the header leaves a data size of 0 with the samples behind it,
-// perhaps with a part of a frame after the last.
+// perhaps with a part of a frame after the last, and the RIFF size unwritten, as 0. A data size of 0 right
+// before another chunk, within a RIFF size that is right, is an empty data chunk: the chunk's bytes are not
+// samples.
 TEST_F(Program, ReadsADataSizeOf0AsTheWholeFramesUpToTheEnd) {
   constexpr size_t kFrames = 4800;
   WriteWav("sized.wav", 48000, 2, white_noise(-30, 2 * kFrames));
   fs::copy_file("sized.wav", "unsized.wav");
   Patch("unsized.wav", kDataSizeOffset, Word(0));
+  Patch("unsized.wav", 4, Word(0));
   std::ofstream("unsized.wav", std::ios::binary | std::ios::app) << "cut";
   WriteWav("empty.wav", 48000, 2, {});
+  const std::string comment = "INFOICMT" + LittleEndian(22, 4) + "recorded on the stage" + '\0';
+  WriteOtherWav("listed.wav", 1, 16, "data" + LittleEndian(0, 4) + "LIST" + LittleEndian(34, 4) + comment);
 
   const Outcome sized = Run(L"sized.wav sized-out.wav");
   const Outcome unsized = Run(L"unsized.wav unsized-out.wav");
   const Outcome empty = Run(L"empty.wav empty-out.wav");
+  const Outcome listed = Run(L"listed.wav listed-out.wav");
   ASSERT_EQ(sized.exitCode, 0) << sized.text;
   ASSERT_EQ(unsized.exitCode, 0) << unsized.text;
   ASSERT_EQ(empty.exitCode, 0) << empty.text;
+  ASSERT_EQ(listed.exitCode, 0) << listed.text;
   EXPECT_TRUE(unsized.text.starts_with(
       "note: unsized.wav: the data chunk gives no size; read as the 4800 frames up to the end\n"))
       << unsized.text;
   EXPECT_EQ(ReadWav("sized-out.wav").size(), 2 * kFrames);
   EXPECT_TRUE(Bytes("unsized-out.wav") == Bytes("sized-out.wav"));
   // Truly empty: nothing to tell.
-  EXPECT_EQ(empty.text.find("note:"), std::string::npos) << empty.text;
-  EXPECT_EQ(ReadWav("empty-out.wav").size(), 0u);
+  for (const auto& [outcome, output] : {std::pair{&empty, "empty-out.wav"}, {&listed, "listed-out.wav"}}) {
+    EXPECT_EQ(outcome->text.find("note:"), std::string::npos) << outcome->text;
+    EXPECT_EQ(ReadWav(output).size(), 0u) << output;
+  }
 }
 
 // What the program cannot read or render, it says by name, and the engine's own words follow.
@@ -341,12 +366,22 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
   WriteWav("three.wav", 48000, 3, noise);
   WriteWav("cut.wav", 48000, 2, noise);
   fs::resize_file("cut.wav", 1000);
+  WriteOtherWav("bytes.wav", 1, 8, "data" + LittleEndian(4, 4) + "\x80\x80\x80\x80");
+  WriteOtherWav("doubles.wav", 3, 64, "data" + LittleEndian(16, 4) + std::string(16, '\0'));
   WriteWav("out.wav", 48000, 1, {0.5f});
-  const std::pair<const wchar_t*, const char*> cases[] = {
+  const std::string notRead = ", which is not read (16-, 24- and 32-bit PCM and 32-bit float are)\n";
+  const std::string slow =
+      "error: slow.wav: a rate of 22050 Hz is not supported (32000, 44100 and 48000 Hz are, and 2 or 4 times "
+      "the last two)\n";
+  const std::pair<const wchar_t*, std::string> cases[] = {
       {L"/missing.wav out.wav", "/missing.wav: cannot open"},
       {L"cut.wav out.wav", "cut short"},
-      {L"slow.wav out.wav", "22050 Hz is not supported"},
-      {L"three.wav out.wav", "3 input channels are not supported"},
+      {L"bytes.wav out.wav", "error: bytes.wav: the samples are 8-bit PCM" + notRead},
+      {L"doubles.wav out.wav", "error: doubles.wav: the samples are 64-bit float" + notRead},
+      {L"slow.wav out.wav", slow},
+      // Where the object is first locked to tell the latency without audio sharing.
+      {L"slow.wav out.wav --set audio-sharing-enable=1", slow},
+      {L"three.wav out.wav", "error: three.wav: 3 input channels are not supported (1, 2, 4, 6 and 8 are)\n"},
       {L"good.wav out.wav --set loudness=1", "no setting is named \"loudness\""},
       {L"good.wav out.wav --set system-gain=-6dB", "is not NAME=INTEGER"},
       {L"good.wav out.wav --set output-mode=15", "mivo_vr_prepare failed"},
@@ -363,7 +398,7 @@ TEST_F(Program, FailsWithOneMessageAndLeavesTheOutputAlone) {
     EXPECT_EQ(std::ranges::count(outcome.text, '\n'), 1) << outcome.text;
     EXPECT_EQ(ReadWav("out.wav"), Signal{0.5f});
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 7);
 }
 
 // A setting given by name that the object would clamp, change or drop is refused before anything renders,
