@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "standin/wav/system_reason.h"
 #include "standin/wav/wav_format.h"
@@ -84,11 +85,11 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
       const uint32_t frameBytes = m_channels * m_sampleBytes;
       const uint64_t riffEnd = kChunkHeaderBytes + uint64_t{riffSize};
       const bool riffEnds = riffSize != kUnknownSize && riffEnd > position && riffEnd <= fileBytes;
-      const uint64_t dataBytes = size == kUnknownSize ? fileBytes - position
-                                 : size == 0
-                                     ? UnsizedBytes(position, riffEnds ? riffEnd : fileBytes, frameBytes,
-                                                    riffEnds && riffEnd + riffSize % 2 < fileBytes)
-                                     : size;
+      // A pipe gives no size either, nor a RIFF size, but may be followed by a chunk all the same.
+      const bool unsized = size == 0 || size == kUnknownSize;
+      const uint64_t dataBytes = unsized ? UnsizedBytes(position, riffEnds ? riffEnd : fileBytes, frameBytes,
+                                                        riffEnds && riffEnd + riffSize % 2 < fileBytes)
+                                         : size;
       if (position + dataBytes > fileBytes || dataBytes % frameBytes != 0) Fail("the file is cut short");
       m_frames = dataBytes / frameBytes;
       m_samplesLeft = m_frames * m_channels;
@@ -102,24 +103,25 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
 }
 
 // A data size of 0 gives no end to the samples: a recorder that was stopped leaves it, and the RIFF size as
-// 0, 0xFFFFFFFF, that of the headers alone or beyond the file. The samples end where the RIFF chunk ends, if
-// its size lies past the data's header and within the file, or else where the file ends; `end` is that.
-// Before it, the first run of chunks that meets it to the byte ends them: a LIST written after the samples,
-// or right after the header, where the data chunk is empty. A chunk has an id of printable ASCII, and chunks
-// start at even positions, after a pad byte where the one before is odd; the last one's may be missing.
-// Samples make such a run by no more than chance, as each size must land on the next header and the last on
-// `end` to the byte: its bytes are taken for chunks, never for samples, and the whole frames before it, which
-// are what the file holds, are read rather than the file refused. A run that starts within a frame leaves no
-// telling where the samples end, and is refused.
+// 0, 0xFFFFFFFF, that of the headers alone or beyond the file. So does 0xFFFFFFFF, from a pipe. The samples
+// end where the RIFF chunk ends, if its size lies past the data's header and within the file, or else where
+// the file ends; `end` is that. Before it, the first run of chunks that meets it to the byte ends them: a
+// LIST written after the samples, or right after the header, where the data chunk is empty. A chunk has an id
+// of printable ASCII, and chunks start at even positions, after a pad byte where the one before is odd; the
+// last one's may be missing. Samples make such a run by no more than chance, as each size must land on the
+// next header and the last on `end` to the byte: its bytes are taken for chunks, never for samples, and the
+// whole frames before it, which are what the file holds, are read rather than the file refused. A run that
+// starts within a frame leaves no telling where the samples end, and is refused.
 //
 // Every chunk ends further on than it starts, so one pass from the end back tells of each position whether a
-// run starts there, from the header there and what was told of the position after its chunk: a bit for every
-// other byte, and no more reading than the samples once.
+// run starts there, from the header there and whether one starts at the position after its chunk. Samples
+// start a run by no more than chance, so the positions where one starts are few, and kept as a set: no more
+// reading than the samples once, and next to no memory.
 uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst) {
   constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
   std::optional<uint64_t> run;
   if (end - start >= kChunkHeaderBytes) {
-    std::vector<bool> runs((end - start) / 2 + 1);  // by the position's distance from `start`, halved
+    std::unordered_set<uint64_t> runs;
     std::vector<uint8_t> block;
     // Each block holds the headers that start in it, the last of them reaching 6 bytes past it.
     for (uint64_t blockEnd = start + (end - start - kChunkHeaderBytes) / 2 * 2 + 2; blockEnd > start;) {
@@ -132,9 +134,8 @@ uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameByt
         if (!IsChunkId(header)) continue;
         const uint32_t size = Word(header + 4);
         const uint64_t contentEnd = position + kChunkHeaderBytes + size, next = contentEnd + size % 2;
-        if (contentEnd == end || next == end ||
-            (next + kChunkHeaderBytes <= end && runs[(next - start) / 2])) {
-          runs[(position - start) / 2] = true;
+        if (contentEnd == end || next == end || runs.contains(next)) {
+          runs.insert(position);
           run = position;
         }
       }

@@ -12,10 +12,9 @@ namespace standin {
 
 // Reads 16-, 24- and 32-bit PCM and 32-bit float, plain or extensible, and says what other samples are. Every
 // failure is a std::runtime_error whose text names the file; a file that was cut short already fails to open.
-// A data size of 0xFFFFFFFF (from a pipe) stands for all the frames up to the end of the file. One of 0 with
-// samples behind it (from a recorder that was stopped) stands for the whole frames up to the end of the RIFF
-// chunk, where its size is given, or else of the file, and never for a chunk behind them, such as a LIST:
-// right before one, the data chunk is empty.
+// A data size of 0xFFFFFFFF (from a pipe), or of 0 with samples behind it (from a recorder that was stopped),
+// stands for the whole frames up to the end of the RIFF chunk, where its size is given, or else of the file,
+// and never for a chunk behind them, such as a LIST: right before one, the data chunk is empty.
 class WavReader {
  public:
   explicit WavReader(const std::filesystem::path& path);

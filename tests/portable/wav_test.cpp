@@ -73,6 +73,10 @@ TEST_F(Wav, ReadsEveryEncodingPastChunksItDoesNotKnow) {
       const Samples expected = {0.5f, -1, 0.5f, -1, 0, 0};
       EXPECT_EQ(Read(Riff(head + Chunk("data", frame + frame) + Chunk("id3 ", "tail"))), expected) << bits;
       EXPECT_EQ(Read(Riff(head + "data\xFF\xFF\xFF\xFF" + frame + frame)), expected) << "from a pipe";
+      // A pipe's part of a frame, and a chunk behind its samples, are no samples either.
+      EXPECT_EQ(Read(Riff(head + "data\xFF\xFF\xFF\xFF" + frame + frame + "\x01")), expected) << "cut";
+      EXPECT_EQ(Read(Riff(head + "data\xFF\xFF\xFF\xFF" + frame + frame + Chunk("LIST", "INFO"))), expected)
+          << "listed";
     }
   }
 }
