@@ -20,9 +20,13 @@ fail() {
 # The demonstration gives a header of stereo float at 48 kHz, and an old output.
 "$wine" "$program" >/dev/null
 cp demo-headphones.wav old.wav
-# With the data size that a pipe gives, 1 GB of silence: an hour and a half, for some seconds of rendering.
-head -c 76 demo-headphones.wav >long.wav
-printf '\377\377\377\377' >>long.wav
+# With the sizes that a pipe gives, 1 GB of silence: an hour and a half, for some seconds of rendering.
+{
+  head -c 4 demo-headphones.wav
+  printf '\377\377\377\377'
+  tail -c +9 demo-headphones.wav | head -c 68
+  printf '\377\377\377\377'
+} >long.wav
 truncate -s 1G long.wav
 
 # interrupt SIGNAL: starts a rendering over the old output, sends the signal once the unfinished file has grown
