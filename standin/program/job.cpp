@@ -323,11 +323,6 @@ void RefuseOtherSpeakers(const WavReader& reader, const std::filesystem::path& p
 std::string Render(const Job& job) {
   std::optional<WavReader> reader(job.input);
   RefuseOtherSpeakers(*reader, job.input);
-  if (reader->SizeWasMissing()) {
-    std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to %s\n",
-                 PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()),
-                 reader->SamplesEnd().c_str());
-  }
   Host host(job.showLog ? LogLevel::kInfo : LogLevel::kWarning);
   const StreamFormat format{.rate = reader->Rate(),
                             .inputChannels = reader->Channels(),
@@ -348,6 +343,12 @@ std::string Render(const Job& job) {
   const uint32_t latency = stream.LatencyFrames();
   const uint32_t processing = std::min(latency, unshared.value_or(latency));
   WavWriter writer(job.output, reader->Rate(), job.outputChannels, frames + (latency - processing));
+  // Told once the rendering is under way: a run that stops before has only its error to tell.
+  if (reader->SizeWasMissing()) {
+    std::fprintf(stderr, "note: %s: the data chunk gives no size; read as the %llu frames up to %s\n",
+                 PathText(job.input).c_str(), static_cast<unsigned long long>(reader->Frames()),
+                 reader->SamplesEnd().c_str());
+  }
   const Work work = Pump(job, latency, processing, *reader, stream, writer, review);
   stream.Unlock();
   review();

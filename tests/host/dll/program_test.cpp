@@ -236,6 +236,11 @@ TEST_F(Program, ReadsADataSizeOf0AsTheWholeFramesUpToTheEnd) {
     EXPECT_EQ(outcome->text.find("note:"), std::string::npos) << outcome->text;
     EXPECT_EQ(ReadWav(output).size(), 0u) << output;
   }
+  // A run that stops before it renders tells its error alone.
+  const Outcome refused = Run(L"unsized.wav missing/out.wav");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.text.starts_with("error: missing/out.wav: cannot create the file: ")) << refused.text;
+  EXPECT_EQ(std::ranges::count(refused.text, '\n'), 1) << refused.text;
 }
 
 // What the program cannot read or render, it says by name, and the engine's own words follow.
