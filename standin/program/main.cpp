@@ -126,7 +126,9 @@ std::optional<Job> ParseArguments(std::vector<std::string> arguments) {
     std::ranges::reverse(arguments);  // as CLI11 wants them
     app.parse(arguments);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    std::string help = app.help();
+    if (!help.ends_with('\n')) help += '\n';  // the footer ends without one
+    std::fputs(help.c_str(), stdout);
     return std::nullopt;
   }
   job.input = FromUtf8(input);
