@@ -1,11 +1,12 @@
 # velmar_module_cases(DOCUMENT VARIABLE): every key that DOCUMENT names, each as the settings of the cases that
 # try it, in an output mode where it acts and with its module on. VARIABLE takes one entry per case,
 # MODE|USE|SETTINGS|EXPECTED, where USE is empty for the mode's usual programme and endpoint and SETTINGS are
-# separated by blanks; the case's own setting comes last, and programme=KIND among them names a programme of the
-# case's own. EXPECTED tells what the case renders against the same settings without its own: "moves" (other
-# samples), "default" (its value is the key's default, so the same samples), "listed" (the key cannot act
-# there, so the same samples; see below), "allows" (the engine refuses the settings without it) or "forbids"
-# (the engine refuses the case, and renders the settings without it).
+# separated by blanks; the case's own setting comes last, programme=KIND among them names a programme of the
+# case's own, and rate=RATE its rate among those of one block size, in place of its turn. EXPECTED tells what
+# the case renders against the same settings without its own: "moves" (other samples), "default" (its value is
+# the key's default, so the same samples), "listed" (the key cannot act there, so the same samples; see below),
+# "allows" (the engine refuses the settings without it) or "forbids" (the engine refuses the case, and renders
+# the settings without it).
 #
 # A switch takes the value that is not its default, an integer its lowest, its highest and the value halfway
 # between, and a record the value below. A key that the document gives neither a range nor a switch, and that
@@ -58,8 +59,8 @@ set(velmar_key_contexts
     # The dynamics on a stereo endpoint, as most listen; bass extraction needs the LFE, and the audio optimizer
     # has a curve for each of 5.1's speakers. The pregain is allowed for in the leveler's measure. The steering
     # of the leveler acts where the classifier hears noise, which it tells within the programme's second from
-    # 44.1 kHz up; at 32 kHz it takes longer, and the rates' turns give this case 48 kHz.
-    "^mi-qv-leveler 1||programme=noise volume-leveler-enable=1"
+    # 44.1 kHz up; at 32 kHz it takes longer, so the case takes 48 kHz of the rates of its block size.
+    "^mi-qv-leveler 1||programme=noise rate=48000 volume-leveler-enable=1"
     "^(volume-leveler|volmax-boost|mi-qv-leveler|pregain) 1||volume-leveler-enable=1"
     "^(ieq|mi-ieq) 1||ieq-enable=1"
     # 12 dB down, where the modeler's assumed playback level can move either way. The modeler counts the postgain

@@ -1,7 +1,8 @@
 # cmake -DPROGRAMME=... -DRATE=... -DCHANNELS=... -DWINE=... -DX64=... -DARM64=... -DFOLDER=... "-DARGUMENTS=..."
-#       -P render_alike.cmake
+#       -DDIFFERENCE=... -P render_alike.cmake
 # Renders a second of the test programme through the x86-64 and the ARM64 velmar-run.exe, each with its own DLL,
-# and demands the same file from both.
+# and demands the same file from both, every sample of it a finite number, as DIFFERENCE, wav_difference, tells:
+# NaNs in both agree byte for byte.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${FOLDER})
@@ -22,4 +23,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FOLDER}/x64.wav ${FO
                 RESULT_VARIABLE different)
 if(different)
   message(FATAL_ERROR "The ARM64 DLL renders other bytes than the x86-64 DLL")
+endif()
+file(WRITE ${FOLDER}/pairs.txt "finite x64.wav\n")
+run("wav_difference" ${DIFFERENCE} pairs.txt)
+if(NOT run_output STREQUAL "finite\n")
+  message(FATAL_ERROR "The rendering is not finite: ${run_output}")
 endif()

@@ -1,12 +1,15 @@
 // How far two renderings lie apart, as wav_difference tells it. A sample that is not a finite number makes
-// every measure infinite: a rendering of NaNs must never pass for the one that it replaced.
+// every measure infinite, and every answer "not finite": a rendering of NaNs must never pass for the one that
+// it replaced, nor a rendering of another shape be measured as if it were of the same.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace agreement {
@@ -81,5 +84,41 @@ struct Alignment {
     return largest;
   }
 };
+
+// "finite" or "not finite": whether every sample of a rendering is a finite number.
+inline std::string finite_answer(const Rendering& rendering) {
+  return rendering.finite() ? "finite" : "not finite";
+}
+
+// The answer to "difference": "not finite" if either holds a sample that is not finite; else "rate",
+// "channels" or "length" (in frames), each with the value of `one` and of `other`, where the two differ in
+// it; else the largest difference of a sample.
+inline std::string difference_answer(const Rendering& one, const Rendering& other) {
+  char line[64];
+  if (!one.finite() || !other.finite()) return "not finite";
+  if (one.rate != other.rate) {
+    std::snprintf(line, sizeof line, "rate %u %u", one.rate, other.rate);
+  } else if (one.channels != other.channels) {
+    std::snprintf(line, sizeof line, "channels %u %u", one.channels, other.channels);
+  } else if (one.frames() != other.frames()) {
+    std::snprintf(line, sizeof line, "length %zu %zu", one.frames(), other.frames());
+  } else {
+    std::snprintf(line, sizeof line, "%.9g", largest_difference(one, other));
+  }
+  return line;
+}
+
+// The answer to "delay": "not finite" if either holds a sample that is not finite, as a NaN agrees with
+// nothing and so may hide the lag; "none" if they agree at no lag; else the lag and the largest difference
+// there.
+inline std::string delay_answer(const Rendering& file, const Rendering& reference) {
+  if (!file.finite() || !reference.finite()) return "not finite";
+  const Alignment alignment{file, reference};
+  const std::optional<long long> lag = alignment.Lag();
+  if (!lag) return "none";
+  char line[64];
+  std::snprintf(line, sizeof line, "%lld %.9g", *lag, alignment.LargestDifference(*lag));
+  return line;
+}
 
 }  // namespace agreement

@@ -2,20 +2,24 @@
 //
 //   wav_difference PAIRS
 //
-// Every line of PAIRS is one question, and every line of the output its answer.
+// Every line of PAIRS is one question, and every line of the output its answer. A sample that is no finite
+// number makes any answer "not finite".
 //
-// "difference FILE OTHER": the largest difference of a sample, or "inf" if the two differ in rate, channels
-// or length, or either holds a sample that is no finite number.
+// "difference FILE OTHER": the largest difference of a sample; or "rate", "channels" or "length" (in frames)
+// and the values of FILE and of OTHER, where the two differ in that.
 //
 // "delay FILE REFERENCE": the frames by which FILE lags the first channels of REFERENCE, found where their
-// samples agree exactly, and the largest difference of a sample where both have frames at that lag ("inf"
-// if either holds a sample that is no finite number); "none" if they agree at no lag.
+// samples agree exactly, and the largest difference of a sample where both have frames at that lag; "none" if
+// they agree at no lag.
+//
+// "finite FILE": "finite" if every sample of FILE is a finite number, for a rendering that is measured
+// against no other.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,6 @@
 
 namespace {
 
-using agreement::Alignment;
 using agreement::Rendering;
 
 Rendering read(const std::string& path) {
@@ -35,20 +38,13 @@ Rendering read(const std::string& path) {
   return rendering;
 }
 
-std::string answer(const std::string& question, const std::string& one, const std::string& other) {
-  char line[64];
-  if (question == "difference") {
-    std::snprintf(line, sizeof line, "%.9g", agreement::largest_difference(read(one), read(other)));
-  } else if (question == "delay") {
-    const Rendering file = read(one), reference = read(other);
-    const Alignment alignment{file, reference};
-    const std::optional<long long> lag = alignment.Lag();
-    if (!lag) return "none";
-    std::snprintf(line, sizeof line, "%lld %.9g", *lag, alignment.LargestDifference(*lag));
-  } else {
-    throw std::runtime_error("no question " + question);
-  }
-  return line;
+std::string answer(const std::string& question, std::istringstream& files) {
+  std::string one, other;
+  if (question == "finite" && files >> one) return agreement::finite_answer(read(one));
+  if (question == "difference" && files >> one >> other)
+    return agreement::difference_answer(read(one), read(other));
+  if (question == "delay" && files >> one >> other) return agreement::delay_answer(read(one), read(other));
+  throw std::runtime_error("no question \"" + question + "\" of those files");
 }
 
 }  // namespace
@@ -62,8 +58,8 @@ int main(int count, char** arguments) try {
   if (!pairs) throw std::runtime_error(std::string(arguments[1]) + " cannot be read");
   for (std::string line; std::getline(pairs, line);) {
     std::istringstream fields(line);
-    std::string question, one, other;
-    if (fields >> question >> one >> other) std::printf("%s\n", answer(question, one, other).c_str());
+    std::string question;
+    if (fields >> question) std::printf("%s\n", answer(question, fields).c_str());
   }
   return EXIT_SUCCESS;
 } catch (const std::exception& error) {
