@@ -87,9 +87,10 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
       const bool riffEnds = riffSize != kUnknownSize && riffEnd > position && riffEnd <= fileBytes;
       // A pipe gives no size either, nor a RIFF size, but may be followed by a chunk all the same.
       const bool unsized = size == 0 || size == kUnknownSize;
-      const uint64_t dataBytes = unsized ? UnsizedBytes(position, riffEnds ? riffEnd : fileBytes, frameBytes,
-                                                        riffEnds && riffEnd + riffSize % 2 < fileBytes)
-                                         : size;
+      const bool bytesBeyondRiff = riffEnds && riffEnd + riffSize % 2 < fileBytes;
+      const uint64_t dataBytes =
+          unsized ? UnsizedBytes(position, riffEnds ? riffEnd : fileBytes, frameBytes, bytesBeyondRiff)
+                  : size;
       if (position + dataBytes > fileBytes || dataBytes % frameBytes != 0) Fail("the file is cut short");
       m_frames = dataBytes / frameBytes;
       m_samplesLeft = m_frames * m_channels;
@@ -117,7 +118,7 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
 // run starts there, from the header there and whether one starts at the position after its chunk. Samples
 // start a run by no more than chance, so the positions where one starts are few, and kept as a set: no more
 // reading than the samples once, and next to no memory.
-uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst) {
+uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool bytesBeyondRiff) {
   constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
   std::optional<uint64_t> run;
   if (end - start >= kChunkHeaderBytes) {
@@ -143,20 +144,21 @@ uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameByt
     }
   }
   if (!run) {
-    m_samplesEnd = riffEndsFirst ? "the end of the RIFF chunk" : "the end";
+    m_samplesEnd = bytesBeyondRiff ? "the end of the RIFF chunk" : "the end";
     return (end - start) / frameBytes * frameBytes;
   }
   std::array<uint8_t, 4> id;
   ReadAt(*run, id);
-  const uint64_t bytes = *run - start, frames = bytes / frameBytes;
-  // The pad byte after an odd data chunk.
-  if (bytes != frames * frameBytes && bytes != frames * frameBytes + frames * frameBytes % 2) {
+  const uint64_t bytes = *run - start, wholeFrames = bytes / frameBytes * frameBytes;
+  // A data chunk of an odd size is followed by a pad byte.
+  const uint64_t padded = wholeFrames + wholeFrames % 2;
+  if (bytes != wholeFrames && bytes != padded) {
     Fail("the data chunk gives no size, and the \"" + std::string(Id(id.data())) +
          "\" chunk behind its samples starts within a frame, at byte " + std::to_string(*run) +
          ": where they end cannot be told");
   }
   m_samplesEnd = "the \"" + std::string(Id(id.data())) + "\" chunk behind them";
-  return frames * frameBytes;
+  return wholeFrames;
 }
 
 void WavReader::ReadAt(uint64_t position, std::span<uint8_t> bytes) {

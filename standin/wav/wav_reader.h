@@ -37,7 +37,7 @@ class WavReader {
   [[noreturn]] void Fail(const std::string& reason) const;
   const uint8_t* ReadBytes(size_t count);
   void ReadAt(uint64_t position, std::span<uint8_t> bytes);
-  uint64_t UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool riffEndsFirst);
+  uint64_t UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool bytesBeyondRiff);
   void ReadFormat(uint32_t size);
   float Decode(const uint8_t* bytes) const;
 
