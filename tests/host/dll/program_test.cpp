@@ -651,7 +651,8 @@ TEST_F(Program, RendersTheMostObjectsThatItTakesInTheDearestConfiguration) {
 }
 
 // Of a rendering too short to show at one decimal, the object still processed a period and the latency: the
-// figure is of that, not 0.
+// figure is of that, not 0. How fast it is depends on the machine (an emulated one is slower than real time),
+// so only that there is a figure is judged here.
 TEST_F(Program, TellsTheSpeedOfAShortRendering) {
   for (const size_t frames : {1, 100}) {
     WriteWav("in.wav", 48000, 2, white_noise(-30, 2 * frames));
@@ -661,7 +662,7 @@ TEST_F(Program, TellsTheSpeedOfAShortRendering) {
     ASSERT_NE(end, std::string::npos) << outcome.text;
     const double times = std::stod(outcome.text.substr(outcome.text.rfind("; ", end) + 2));
     std::printf("%zu frames: %s", frames, outcome.text.c_str());
-    EXPECT_GT(times, 1) << outcome.text;
+    EXPECT_GT(times, 0) << outcome.text;
     EXPECT_EQ(ReadWav("out.wav").size(), 2 * frames);
   }
 }
