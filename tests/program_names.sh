@@ -60,7 +60,7 @@ cmp -s OUT.WAV.unfinished plain.wav || fail "OUT.WAV.unfinished changed"
 rm out.wav
 
 # The byte E9, Latin-1's e acute, in a name; U+FFFD is what Wine hands over in its place.
-handed=$(printf 'U+FFFD for bytes of the name that are not UTF-8, so the name given is not known')
+handed='U+FFFD for bytes of the name that are not UTF-8, so the name given is not known'
 refused "$(printf 'out\357\277\275.wav'): Wine hands the program $handed" in.wav "$(printf 'out\351.wav')"
 cp in.wav "$(printf 'in\351.wav')"
 refused "$(printf 'in\357\277\275.wav'): Wine hands the program $handed" "$(printf 'in\351.wav')" out.wav

@@ -97,7 +97,9 @@ std::optional<LoggedMode> ModeAfter(std::string_view message, std::string_view l
 // 15, folded by a built-in matrix.
 std::string ModeNote(const LoggedMode& given, const LoggedMode& used) {
   const uint32_t renders = mivo_vr_output_channel_count_get(given.mode);
-  const bool folds = given.mode == 10 || given.mode == 11 || given.mode == 15;
+  const bool folds = given.mode == MIVO_VR_MODE_SPEAKER_PAIRS ||
+                     given.mode == MIVO_VR_MODE_SPEAKER_PAIRS_HEIGHTS ||
+                     given.mode == MIVO_VR_MODE_ADVANCED_SPEAKERS;
   if (used.mode == given.mode && (used.gains == given.gains || (given.gains == 0 && folds))) return "";
   char why[160];
   if (given.gains == 0 && renders != used.channels) {
@@ -263,8 +265,8 @@ std::optional<uint32_t> LatencyWithoutSharing(Host& host, const Job& job, const 
   return latency;
 }
 
-// How many times as fast as real time the object processed its audio: to three digits, and to at least the
-// whole number.
+// How many times as fast as real time the object processed its audio: to three digits from 1 on, to the
+// hundredth below it, and to at least the whole number.
 std::string Speed(uint32_t rate, const Work& work) {
   if (work.busy.count() <= 0) return "too short to time";
   const double times = static_cast<double>(work.frames) / rate / work.busy.count();

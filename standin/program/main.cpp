@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/mivo_vr.h"
 #include "platform/com.h"
 #include "standin/failure.h"
 #include "standin/log_listener.h"
@@ -37,9 +38,10 @@ constexpr size_t kHelpWidth = 116;
 // "Output modes (...): 0 mono, 1 stereo, ...", in lines of the help's width.
 std::string OutputModesHelp() {
   std::string help, line = "Output modes (pid 40 in docs/properties.md):";
-  for (uint32_t mode = 0; mode <= 15; ++mode) {
+  constexpr uint32_t kLast = MIVO_VR_MODE_ADVANCED_SPEAKERS;
+  for (uint32_t mode = 0; mode <= kLast; ++mode) {
     const std::string entry =
-        " " + std::to_string(mode) + " " + std::string(OutputModeName(mode)) + (mode == 15 ? "." : ",");
+        " " + std::to_string(mode) + " " + std::string(OutputModeName(mode)) + (mode == kLast ? "." : ",");
     if (line.size() + entry.size() > kHelpWidth) help += std::exchange(line, "") + "\n";
     line += line.empty() ? entry.substr(1) : entry;
   }

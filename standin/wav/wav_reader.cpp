@@ -107,42 +107,12 @@ WavReader::WavReader(const std::filesystem::path& path) : m_path(path) {
 // 0, 0xFFFFFFFF, that of the headers alone or beyond the file. So does 0xFFFFFFFF, from a pipe. The samples
 // end where the RIFF chunk ends, if its size lies past the data's header and within the file, or else where
 // the file ends; `end` is that. Before it, the first run of chunks that meets it to the byte ends them: a
-// LIST written after the samples, or right after the header, where the data chunk is empty. A chunk has an id
-// of printable ASCII, and chunks start at even positions, after a pad byte where the one before is odd; the
-// last one's may be missing. Samples make such a run by no more than chance, as each size must land on the
-// next header and the last on `end` to the byte: its bytes are taken for chunks, never for samples, and the
-// whole frames before it, which are what the file holds, are read rather than the file refused. A run that
-// starts within a frame leaves no telling where the samples end, and is refused.
-//
-// Every chunk ends further on than it starts, so one pass from the end back tells of each position whether a
-// run starts there, from the header there and whether one starts at the position after its chunk. Samples
-// start a run by no more than chance, so the positions where one starts are few, and kept as a set: no more
-// reading than the samples once, and next to no memory.
+// LIST written after the samples, or right after the header, where the data chunk is empty. Its bytes are
+// taken for chunks, never for samples, and the whole frames before it, which are what the file holds, are
+// read rather than the file refused. A run that starts within a frame leaves no telling where the samples
+// end, and is refused.
 uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool bytesBeyondRiff) {
-  constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
-  std::optional<uint64_t> run;
-  if (end - start >= kChunkHeaderBytes) {
-    std::unordered_set<uint64_t> runs;
-    std::vector<uint8_t> block;
-    // Each block holds the headers that start in it, the last of them reaching 6 bytes past it.
-    for (uint64_t blockEnd = start + (end - start - kChunkHeaderBytes) / 2 * 2 + 2; blockEnd > start;) {
-      const uint64_t blockStart = blockEnd - std::min(kBlockBytes, blockEnd - start);
-      block.resize(blockEnd - blockStart + kChunkHeaderBytes - 2);
-      ReadAt(blockStart, block);
-      for (uint64_t position = blockEnd; position > blockStart;) {
-        position -= 2;
-        const uint8_t* header = block.data() + (position - blockStart);
-        if (!IsChunkId(header)) continue;
-        const uint32_t size = Word(header + 4);
-        const uint64_t contentEnd = position + kChunkHeaderBytes + size, next = contentEnd + size % 2;
-        if (contentEnd == end || next == end || runs.contains(next)) {
-          runs.insert(position);
-          run = position;
-        }
-      }
-      blockEnd = blockStart;
-    }
-  }
+  const std::optional<uint64_t> run = FirstRunOfChunks(start, end);
   if (!run) {
     m_samplesEnd = bytesBeyondRiff ? "the end of the RIFF chunk" : "the end";
     return (end - start) / frameBytes * frameBytes;
@@ -159,6 +129,42 @@ uint64_t WavReader::UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameByt
   }
   m_samplesEnd = "the \"" + std::string(Id(id.data())) + "\" chunk behind them";
   return wholeFrames;
+}
+
+// Where, from `start` on, the first run of chunks starts that reaches `end` to the byte. A chunk has an id of
+// printable ASCII, and chunks start at even positions, after a pad byte where the one before is odd; the
+// last one's may be missing. Samples make such a run by no more than chance, as each size must land on the
+// next header and the last on `end` to the byte.
+//
+// Every chunk ends further on than it starts, so one pass from the end back tells of each position whether a
+// run starts there, from the header there and whether one starts at the position after its chunk. Samples
+// start a run by no more than chance, so the positions where one starts are few, and kept as a set: no more
+// reading than the samples once, and next to no memory.
+std::optional<uint64_t> WavReader::FirstRunOfChunks(uint64_t start, uint64_t end) {
+  if (end - start < kChunkHeaderBytes) return std::nullopt;
+  constexpr uint64_t kBlockBytes = 1 << 16;  // even, as the positions of chunks are
+  std::optional<uint64_t> first;
+  std::unordered_set<uint64_t> runs;
+  std::vector<uint8_t> block;
+  // Each block holds the headers that start in it, the last of them reaching 6 bytes past it.
+  for (uint64_t blockEnd = start + (end - start - kChunkHeaderBytes) / 2 * 2 + 2; blockEnd > start;) {
+    const uint64_t blockStart = blockEnd - std::min(kBlockBytes, blockEnd - start);
+    block.resize(blockEnd - blockStart + kChunkHeaderBytes - 2);
+    ReadAt(blockStart, block);
+    for (uint64_t position = blockEnd; position > blockStart;) {
+      position -= 2;
+      const uint8_t* header = block.data() + (position - blockStart);
+      if (!IsChunkId(header)) continue;
+      const uint32_t size = Word(header + 4);
+      const uint64_t contentEnd = position + kChunkHeaderBytes + size, next = contentEnd + size % 2;
+      if (contentEnd == end || next == end || runs.contains(next)) {
+        runs.insert(position);
+        first = position;
+      }
+    }
+    blockEnd = blockStart;
+  }
+  return first;
 }
 
 void WavReader::ReadAt(uint64_t position, std::span<uint8_t> bytes) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ class WavReader {
   const uint8_t* ReadBytes(size_t count);
   void ReadAt(uint64_t position, std::span<uint8_t> bytes);
   uint64_t UnsizedBytes(uint64_t start, uint64_t end, uint32_t frameBytes, bool bytesBeyondRiff);
+  std::optional<uint64_t> FirstRunOfChunks(uint64_t start, uint64_t end);
   void ReadFormat(uint32_t size);
   float Decode(const uint8_t* bytes) const;
 

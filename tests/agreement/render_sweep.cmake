@@ -11,9 +11,9 @@
 # (module_cases.cmake tells why); "allows" that the engine refuses the settings without the last, and "forbids"
 # that it refuses the job, on both DLLs, and renders those without; wav_difference measures how far they lie
 # apart, and case_verdict.cmake judges the case: of another rate, channels or length than its baseline, it
-# fails, but where it is longer by just the delay that moved. Where a rendering shares channels, the endpoint's must be those
-# of the same rendering without sharing into an endpoint that has all of the record's channels, delayed by
-# exactly what GetLatency tells beyond it.
+# fails, but where it is longer by just the delay that moved. Where a rendering shares channels, the
+# endpoint's must be those of the same rendering without sharing into an endpoint that has all of the record's
+# channels, delayed by exactly what GetLatency tells beyond it.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${FOLDER})

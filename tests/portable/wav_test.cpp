@@ -212,9 +212,8 @@ TEST_F(Wav, RefusesWhatIsCutOrMalformed) {
       {"JUNK\xFF\xFF\xFF\xFF" + data, "the file is cut short"},
       // A chunk behind samples of no size, 2 bytes into the second frame, at byte 12 + 24 + 8 + 6.
       {Format(1, 16) + "data" + LittleEndian(0, 4) + frame + "\x01\x02" + list,
-       "the data chunk gives no size, and the \"LIST\" chunk behind its samples starts within a frame, at "
-       "byte "
-       "50: where they end cannot be told"},
+       "the data chunk gives no size, and the \"LIST\" chunk behind its samples starts within a frame, "
+       "at byte 50: where they end cannot be told"},
   };
   for (const auto& [chunks, reason] : refused) {
     try {
